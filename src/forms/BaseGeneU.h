@@ -20,23 +20,6 @@ namespace kv {
 
 class TCodeConverter;
 
-// ---- classic formatting --------------------------------------------------------
-
-// A format text whose placeholders do not fit its arguments.
-class EFormatError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Classic Format: "%" [index ":"] ["-"] [width] ["." precision] type, with "*" for
-// width or precision taken from the next argument and "%%" for a percent sign.
-// Arguments are variants: %s shows any scalar as text (precision cuts it), %d %u
-// %x take a value that converts to an integer (precision gives the minimum number
-// of digits; %x is upper-case), %e %f %g %n take a number. A missing argument, an
-// unknown type or an argument of the wrong kind raises EFormatError; arguments
-// left over are ignored. Nothing depends on the machine's locale.
-QString Format(const QString& format, const std::vector<Variant>& args);
-
 // ---- kinds, buttons and captions ----------------------------------------------
 
 // The dialog type of a message kind: "C" "D" "W" warning, "E" error, "I"

@@ -2,7 +2,7 @@
 
 #include "platform/Grids.h"
 #include "platform/StdCtrls.h"
-#include "runtime/CodeConverter.h"
+#include "localize/CodeConverter.h"
 
 namespace kv {
 

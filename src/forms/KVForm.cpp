@@ -8,7 +8,7 @@
 #include "language/LanguageController.h"
 #include "language/LibRTTI.h"
 #include "platform/Buttons.h"
-#include "runtime/CodeConverter.h"
+#include "localize/CodeConverter.h"
 
 namespace kv {
 

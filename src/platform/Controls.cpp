@@ -9,6 +9,8 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 
 #include "platform/Forms.h"
 #include "platform/Menus.h"
@@ -466,6 +468,29 @@ void PostMessage(TControl* control, unsigned msg, WPARAM wParam, LPARAM lParam) 
     if (!control) return;
     // Qt drops events posted to an object that is deleted before they run.
     QCoreApplication::postEvent(control, new TMessageEvent(TMessage{msg, wParam, lParam, 0}));
+}
+
+void EnsureApplication(std::string_view programName) {
+    QCoreApplication* existing = QCoreApplication::instance();
+    if (existing) {
+        if (!qobject_cast<QApplication*>(existing))
+            throw EInvalidOperation("The host's Qt application cannot show windows (it is not a QApplication)");
+        return;
+    }
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((!platform || !*platform) && (!x11 || !*x11) && (!wayland || !*wayland))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Lives as long as the process: the host may load and unload us repeatedly.
+    static std::string name;
+    name = programName.empty() ? std::string(program_invocation_short_name) : std::string(programName);
+    static int argc;
+    static char* argv[2];
+    argc = 1;
+    argv[0] = name.data();
+    argv[1] = nullptr;
+    new QApplication(argc, argv);
 }
 
 // ---- TWinControl ------------------------------------------------------------------

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -413,9 +415,15 @@ protected:
 };
 
 // Creates a QApplication on the calling thread when the process has none (a host
-// without Qt); without a display it draws offscreen. EInvalidOperation when the
-// process has a Qt application that cannot show widgets.
-void EnsureApplication();
+// without Qt); without a display it draws offscreen. The application takes the
+// caller's program name (a module names itself before its first form), else the
+// process's own. EInvalidOperation when the process has a Qt application that
+// cannot show widgets. A name given after the application exists changes nothing.
+void EnsureApplication(std::string_view programName = {});
+
+// Queues a message for a control; it is performed when events are next handled,
+// and dropped when the control is gone by then.
+void PostMessage(TControl* control, unsigned msg, WPARAM wParam = 0, LPARAM lParam = 0);
 
 // A control's widget; the application object exists before any widget does.
 template <class W, class... Args>

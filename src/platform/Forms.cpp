@@ -466,23 +466,4 @@ TApplication* Application() {
     return app;
 }
 
-void EnsureApplication() {
-    QCoreApplication* existing = QCoreApplication::instance();
-    if (existing) {
-        if (!qobject_cast<QApplication*>(existing))
-            throw EInvalidOperation("The host's Qt application cannot show windows (it is not a QApplication)");
-        return;
-    }
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((!platform || !*platform) && (!x11 || !*x11) && (!wayland || !*wayland))
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // Lives as long as the process: the host may load and unload us repeatedly.
-    static int argc = 1;
-    static char name[] = "HRWR07C";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
-
 }  // namespace kv

@@ -212,10 +212,6 @@ private:
 };
 TApplication* Application();
 
-// Queues a message for a control; it is performed when events are next handled,
-// and dropped when the control is gone by then.
-void PostMessage(TControl* control, unsigned msg, WPARAM wParam = 0, LPARAM lParam = 0);
-
 }  // namespace kv
 
 Q_DECLARE_METATYPE(kv::TCloseEvent)

@@ -4,8 +4,14 @@
 // normalises them first.
 #pragma once
 
+#include <QString>
+
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "kv/Variant.h"
 
 namespace kv {
 
@@ -66,5 +72,25 @@ struct CaseInsensitiveLess {
     using is_transparent = void;
     bool operator()(std::string_view a, std::string_view b) const { return CompareText(a, b) < 0; }
 };
+
+// ---- classic formatting --------------------------------------------------------
+
+// A format text whose placeholders do not fit its arguments.
+class EFormatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Classic Format: "%" [index ":"] ["-"] [width] ["." precision] type, with "*" for
+// width or precision taken from the next argument and "%%" for a percent sign.
+// Arguments are variants: %s shows any scalar as text (precision cuts it), %d %u
+// %x take a value that converts to an integer (precision gives the minimum number
+// of digits; %x is upper-case), %e %f %g %n take a number. A missing argument, an
+// unknown type or an argument of the wrong kind raises EFormatError; arguments
+// left over are ignored. Nothing depends on the machine's locale.
+QString Format(const QString& format, const std::vector<Variant>& args);
+// A variant as text, the way %s shows it (single-byte text in the system's code
+// page); EFormatError for an array or an object.
+QString VarToStr(const Variant& value);
 
 }  // namespace kv

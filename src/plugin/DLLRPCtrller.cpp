@@ -1,8 +1,12 @@
 #include "plugin/DLLRPCtrller.h"
 
+#include <QFileInfo>
+#include <QString>
+
 #include <utility>
 
 #include "kv/Library.h"
+#include "platform/Controls.h"
 
 namespace kv {
 
@@ -17,10 +21,6 @@ constexpr std::int32_t kNotifyRequestKind = 5;
 constexpr std::int32_t kNotifyRequestKindAlt = 9;
 
 TDLLBaseController* CreateRPController() { return new TDLLRPCtrller; }
-
-// The unit registers itself wherever it is linked in; the start-up block repeats
-// the call so the order (controller class first) does not rest on link order.
-[[maybe_unused]] const bool unitInitialised = (InitDLLRPCtrllerUnit(), true);
 
 Variant WrapRequest(bool flag, const Variant& request) { return Variant::ArrayOf({Variant(flag), request}); }
 
@@ -124,6 +124,9 @@ void TDLLRPCtrller::DoFormDestroy(TObject* Sender) {
 
 void TDLLRPCtrller::CreateForm() {
     if (!frmBaseGeneClass) throw EDLLInternalError(NotAssignedMessage("frmBaseGeneClass"));
+    // The platform knows no program: the module names the application it may have
+    // to create in a host without Qt after itself.
+    EnsureApplication(QFileInfo(QString::fromStdString(OwnModuleFile())).completeBaseName().toStdString());
     Form = frmBaseGeneClass.Create();
     if (!Form) return;
     // Hooked before anything else can fail or reach the host: a form held by this

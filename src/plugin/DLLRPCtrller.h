@@ -48,8 +48,8 @@ private:
 // The form class the controller creates; the module's start-up block registers it.
 extern TFormClass frmBaseGeneClass;
 
-// The unit's initialisation: registers TDLLRPCtrller as the controller class. The
-// module's start-up block calls it before its own registration.
+// Registers TDLLRPCtrller as the controller class. Nothing registers itself: the
+// module's start-up block calls this, then registers its form class.
 void InitDLLRPCtrllerUnit();
 
 // The full path of the module this code is linked into.

@@ -4,7 +4,9 @@
 namespace {
 
 // The library's start-up block: runs once per load, before the host can call
-// GetController. The units initialise first, then the program names its form.
+// GetController. It is the one place the module registers its classes: the
+// controller class first, then the program's form class. No unit registers
+// itself.
 __attribute__((constructor)) void StartLibrary() {
     kv::InitDLLRPCtrllerUnit();
     // The payroll option form is registered into kv::frmBaseGeneClass here once it

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "BuildPaths.h"
+
 namespace kv::test {
 
 // Sets or removes environment variables while in scope and puts the old values
@@ -55,7 +57,7 @@ private:
 // wins, so an installed tree can be tested too).
 inline std::string BinDir() {
     if (const char* dir = std::getenv("KV_BIN_DIR")) return dir;
-    return KV_BIN_DIR;
+    return BuiltBinDir();
 }
 
 // Writes the bytes as the whole file, creating its folders; gives the path back.

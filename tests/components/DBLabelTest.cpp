@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "components/DBLabel.h"
+#include "FormTestSupport.h"
 #include "platform/Dialogs.h"
 #include "platform/ExtCtrls.h"
 
@@ -28,12 +29,8 @@ class DockForm : public TForm {
 public:
     explicit DockForm(TComponent* owner = nullptr) : TForm(owner) {
         SetBounds(0, 0, 360, 200);
-        e1 = CreateNamed<TEdit>(this, "e1");
-        e1->SetParent(this);
-        e1->SetBounds(100, 8, 85, 21);
-        e2 = CreateNamed<TEdit>(this, "e2");
-        e2->SetParent(this);
-        e2->SetBounds(100, 60, 85, 21);
+        e1 = test::Place<TEdit>(this, "e1", 100, 8, 85, 21);
+        e2 = test::Place<TEdit>(this, "e2", 100, 60, 85, 21);
     }
     // A label of fixed size 52 x 13 on this form.
     TDBLabel* FixedLabel(const QString& name) {
@@ -49,25 +46,18 @@ public:
 
 class DBLabelTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        SetModalDriver([this](TForm& form) {
-            auto* box = qobject_cast<TMessageForm*>(&form);
-            ASSERT_NE(box, nullptr);
-            boxes.push_back(box->MessageLabel()->Caption());
-            EXPECT_EQ(box->DialogType(), mtError);
-            EXPECT_NE(box->Button(mbOK), nullptr);
-            EXPECT_EQ(box->Button(mbCancel), nullptr);
-            form.SetModalResult(mrOk);
-        });
-        form = TForm::Create<DockForm>();
-    }
-    void TearDown() override {
-        form->Free();
-        SetModalDriver({});
+    void TearDown() override { ExpectErrorsWithOk(); }
+
+    // Every box these components show is an error with an OK button alone.
+    void ExpectErrorsWithOk() const {
+        for (const test::ShownBox& box : boxes.Boxes()) {
+            EXPECT_EQ(box.Type, mtError) << box.Text.toStdString();
+            EXPECT_EQ(box.Buttons, std::vector<TMsgDlgBtn>{mbOK}) << box.Text.toStdString();
+        }
     }
 
-    std::vector<QString> boxes;
-    DockForm* form = nullptr;
+    test::MessageBoxRecorder boxes;
+    test::FormFixture<DockForm> form;
 };
 
 const QString kSecondLabel = QStringLiteral("不能同时有两个 DBLabel 指到同一个 Control.");
@@ -113,7 +103,7 @@ TEST_F(DBLabelTest, DocksOnEachSideOfTheControl) {
         EXPECT_EQ(label->BoundsRect(), QRect(c.At, QSize(52, c.LabelHeight))) << c.Name;
         delete label;
     }
-    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 TEST_F(DBLabelTest, EachPropertyThatDecidesThePlaceDocksAgain) {
@@ -184,23 +174,23 @@ TEST_F(DBLabelTest, ASecondLabelForOneControlIsRefused) {
     second->SetFocusControl(form->e2);
     const QRect placed = second->BoundsRect();
     second->SetFocusControl(form->e1);
-    EXPECT_EQ(boxes, std::vector<QString>{kSecondLabel});
+    EXPECT_EQ(boxes.Texts(), std::vector<QString>{kSecondLabel});
     EXPECT_EQ(second->FocusControl(), form->e2);
     EXPECT_EQ(second->BoundsRect(), placed);
     EXPECT_EQ(first->FocusControl(), form->e1);
     // Binding a label to its own control again is silent and changes nothing.
-    boxes.clear();
+    boxes.Clear();
     first->SetAutoAlign(false);
     first->SetBounds(0, 0, 5, 5);
     first->SetAutoAlign(true);
     first->SetBounds(0, 0, 5, 5);
     first->SetFocusControl(form->e1);
-    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(boxes.Boxes().empty());
     EXPECT_EQ(first->BoundsRect(), QRect(0, 0, 5, 5));
     // Once the first lets go, the control is free for the second.
     first->SetFocusControl(nullptr);
     second->SetFocusControl(form->e1);
-    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(boxes.Boxes().empty());
     EXPECT_EQ(second->FocusControl(), form->e1);
 }
 
@@ -217,12 +207,12 @@ TEST_F(DBLabelTest, OnlyLabelsOfTheSameParentCompete) {
     panel2->SetParent(form);
     elsewhere->SetParent(panel2);
     elsewhere->SetFocusControl(edit);
-    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(boxes.Boxes().empty());
     EXPECT_EQ(elsewhere->FocusControl(), edit);
     auto* p2 = CreateNamed<TDBLabel>(form, "p2");
     p2->SetParent(panel);
     p2->SetFocusControl(edit);
-    EXPECT_EQ(boxes, std::vector<QString>{kSecondLabel});
+    EXPECT_EQ(boxes.Texts(), std::vector<QString>{kSecondLabel});
     EXPECT_EQ(p2->FocusControl(), nullptr);
 }
 
@@ -315,7 +305,7 @@ TEST_F(DBLabelTest, PublishedPropertiesByName) {
     TDBLabel* other = form->FixedLabel("other");
     other->setProperty("FocusControl", QVariant::fromValue<TWinControl*>(form->e1));
     EXPECT_EQ(other->FocusControl(), nullptr);
-    EXPECT_EQ(boxes, std::vector<QString>{kSecondLabel});
+    EXPECT_EQ(boxes.Texts(), std::vector<QString>{kSecondLabel});
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "components/F2Button.h"
+#include "FormTestSupport.h"
 #include "platform/Dialogs.h"
 #include "platform/ExtCtrls.h"
 #include "platform/StdCtrls.h"
@@ -26,12 +27,8 @@ class LookupForm : public TForm {
 public:
     explicit LookupForm(TComponent* owner = nullptr) : TForm(owner) {
         SetBounds(0, 0, 360, 200);
-        e1 = CreateNamed<TEdit>(this, "e1");
-        e1->SetParent(this);
-        e1->SetBounds(100, 8, 85, 21);
-        e2 = CreateNamed<TEdit>(this, "e2");
-        e2->SetParent(this);
-        e2->SetBounds(100, 40, 85, 21);
+        e1 = test::Place<TEdit>(this, "e1", 100, 8, 85, 21);
+        e2 = test::Place<TEdit>(this, "e2", 100, 40, 85, 21);
         b1 = CreateNamed<TF2Button>(this, "b1");
         b1->SetParent(this);
         b1->SetF2Control(e1);
@@ -53,25 +50,18 @@ protected:
 
 class F2ButtonTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        SetModalDriver([this](TForm& form) {
-            auto* box = qobject_cast<TMessageForm*>(&form);
-            ASSERT_NE(box, nullptr);
-            boxes.push_back(box->MessageLabel()->Caption());
-            EXPECT_EQ(box->DialogType(), mtError);
-            EXPECT_NE(box->Button(mbOK), nullptr);
-            EXPECT_EQ(box->Button(mbCancel), nullptr);
-            form.SetModalResult(mrOk);
-        });
-        form = TForm::Create<LookupForm>();
-    }
-    void TearDown() override {
-        form->Free();
-        SetModalDriver({});
+    void TearDown() override { ExpectErrorsWithOk(); }
+
+    // Every box these components show is an error with an OK button alone.
+    void ExpectErrorsWithOk() const {
+        for (const test::ShownBox& box : boxes.Boxes()) {
+            EXPECT_EQ(box.Type, mtError) << box.Text.toStdString();
+            EXPECT_EQ(box.Buttons, std::vector<TMsgDlgBtn>{mbOK}) << box.Text.toStdString();
+        }
     }
 
-    std::vector<QString> boxes;
-    LookupForm* form = nullptr;
+    test::MessageBoxRecorder boxes;
+    test::FormFixture<LookupForm> form;
 };
 
 const QString kSecondButton = QStringLiteral("不能同时有两个 F2Button 指到同一个 Edit.");
@@ -161,21 +151,21 @@ TEST_F(F2ButtonTest, ASecondButtonForOneControlIsRefused) {
     b2->SetF2Control(form->e2);
     const QRect placed = b2->BoundsRect();
     b2->SetF2Control(form->e1);
-    EXPECT_EQ(boxes, std::vector<QString>{kSecondButton});
+    EXPECT_EQ(boxes.Texts(), std::vector<QString>{kSecondButton});
     EXPECT_EQ(b2->F2Control(), form->e2);
     EXPECT_EQ(b2->BoundsRect(), placed);
     EXPECT_EQ(form->b1->F2Control(), form->e1);
     // Binding a button to its own control again is silent and changes nothing.
-    boxes.clear();
+    boxes.Clear();
     form->b1->SetBounds(0, 0, 5, 5);
     form->b1->SetF2Control(form->e1);
-    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(boxes.Boxes().empty());
     EXPECT_EQ(form->b1->BoundsRect(), QRect(0, 0, 5, 5));
     // Once the first lets go, the control is free for the second.
     form->b1->SetF2Control(nullptr);
     EXPECT_EQ(form->b1->F2Control(), nullptr);
     b2->SetF2Control(form->e1);
-    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(boxes.Boxes().empty());
     EXPECT_EQ(b2->F2Control(), form->e1);
 }
 
@@ -191,22 +181,22 @@ TEST_F(F2ButtonTest, OnlyButtonsOfTheSameParentCompete) {
     auto* p2 = CreateNamed<TF2Button>(form, "p2");
     p2->SetParent(panel);
     p2->SetF2Control(edit);
-    EXPECT_EQ(boxes, std::vector<QString>{kSecondButton});
+    EXPECT_EQ(boxes.Texts(), std::vector<QString>{kSecondButton});
     EXPECT_EQ(p2->F2Control(), nullptr);
     // A button on the form looks through all the form owns, p1 among them.
-    boxes.clear();
+    boxes.Clear();
     auto* onForm = CreateNamed<TF2Button>(form, "onForm");
     onForm->SetParent(form);
     onForm->SetF2Control(edit);
-    EXPECT_EQ(boxes, std::vector<QString>{kSecondButton});
+    EXPECT_EQ(boxes.Texts(), std::vector<QString>{kSecondButton});
     // A button on another panel is not looked at.
-    boxes.clear();
+    boxes.Clear();
     auto* panel2 = CreateNamed<TPanel>(form, "panel2");
     panel2->SetParent(form);
     auto* other = CreateNamed<TF2Button>(form, "other");
     other->SetParent(panel2);
     other->SetF2Control(edit);
-    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(boxes.Boxes().empty());
     EXPECT_EQ(other->F2Control(), edit);
 }
 

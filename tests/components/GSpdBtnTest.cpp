@@ -13,25 +13,12 @@
 
 #include "Pictolib.h"
 #include "components/GSpdBtn.h"
+#include "FormTestSupport.h"
 #include "platform/Dialogs.h"
 #include "platform/StdCtrls.h"
 
 namespace kv {
 namespace {
-
-// What a message box showed.
-struct ShownBox {
-    QString Text;
-    TMsgDlgType Type;
-    std::vector<TMsgDlgBtn> Buttons;
-};
-
-std::vector<TMsgDlgBtn> ButtonsOf(const TMessageForm& box) {
-    std::vector<TMsgDlgBtn> buttons;
-    for (int b = mbYes; b <= mbHelp; ++b)
-        if (box.Button(static_cast<TMsgDlgBtn>(b))) buttons.push_back(static_cast<TMsgDlgBtn>(b));
-    return buttons;
-}
 
 // A small glyph library of the test's own: numbers 1..20, with gaps, pictures
 // of chosen sizes, and numbers whose loading goes wrong.
@@ -48,17 +35,10 @@ protected:
         art = {{3, {16, 16}}, {4, {32, 16}}, {5, {48, 16}}, {7, {16, 16, Fault::Throws}},
                {9, {0, 0, Fault::EmptyPicture}}, {10, {8, 16}}, {kMax, {16, 16}}};
         SetGlyphSource({[] { return kMax; }, [this](QImage& bitmap, int number) { return Load(bitmap, number); }});
-        SetModalDriver([this](TForm& form) {
-            auto* box = qobject_cast<TMessageForm*>(&form);
-            ASSERT_NE(box, nullptr);
-            boxes.push_back({box->MessageLabel()->Caption(), box->DialogType(), ButtonsOf(*box)});
-            form.SetModalResult(mrOk);
-        });
         button = new TGSpeedButton(nullptr);
     }
     void TearDown() override {
         delete button;
-        SetModalDriver({});
         SetGlyphSource({});
     }
 
@@ -74,7 +54,8 @@ protected:
 
     std::map<int, Art> art;
     int loads = 0;
-    std::vector<ShownBox> boxes;
+    test::MessageBoxRecorder recorder;
+    const std::vector<test::ShownBox>& boxes = recorder.Boxes();
     TGSpeedButton* button = nullptr;
 };
 
@@ -125,7 +106,7 @@ TEST_F(GlyphButtonTest, LibraryErrorsShowTheErrorBoxAndKeepTheNumber) {
     };
     const Case cases[] = {{"the library throws", 7}, {"the library gives an empty picture", 9}};
     for (const Case& c : cases) {
-        boxes.clear();
+        recorder.Clear();
         button->SetGlyphIndex(4);
         button->SetGlyphIndex(c.Index);
         ASSERT_EQ(boxes.size(), 1u) << c.Name;

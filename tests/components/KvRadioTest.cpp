@@ -19,6 +19,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
+#include "FormTestSupport.h"
 #include "WidgetTestSupport.h"
 
 namespace kv {
@@ -405,16 +406,10 @@ TEST_F(GroupOnForm, KeysGoToTheButtonAndThenToTheGroup) {
 }
 
 TEST_F(GroupOnForm, AnErrorInTheGroupsClickIsShownNotThrown) {
-    std::vector<QString> shown;
-    SetModalDriver([&](TForm& f) {
-        auto* box = qobject_cast<TMessageForm*>(&f);
-        ASSERT_NE(box, nullptr);
-        shown.push_back(box->MessageLabel()->Caption());
-        f.SetModalResult(mrOk);
-    });
+    test::MessageBoxRecorder shown;
     group->OnClick = [](TObject*) { throw std::runtime_error("no such report"); };
     SimulateClick(group->Buttons(1), MK_LBUTTON, OnTheCircle(group->Buttons(1)));
-    EXPECT_EQ(shown, std::vector<QString>{"no such report"});
+    EXPECT_EQ(shown.Texts(), std::vector<QString>{"no such report"});
     EXPECT_EQ(group->ItemIndex(), 1);
     // The guard against re-entry is released again.
     group->OnClick = nullptr;

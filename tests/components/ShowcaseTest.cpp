@@ -88,7 +88,7 @@ TEST(ComponentsShowcase, InputComponentsOnOnePage) {
     QApplication::processEvents();
     const QImage shot = form->Handle()->grab().toImage();
     ASSERT_FALSE(shot.isNull());
-    const QString dir = QString::fromStdString(test::BinDir()) + "/../screenshots";
+    const QString dir = QString::fromStdString(test::BinDir()) + "/screenshots";
     QDir().mkpath(dir);
     EXPECT_TRUE(shot.save(dir + "/components.png"));
     // Everything is on the visible page, inside the form.

@@ -14,7 +14,7 @@
 #include "platform/Mask.h"
 #include "platform/Spin.h"
 #include "platform/StdCtrls.h"
-#include "runtime/CodeConverter.h"
+#include "localize/CodeConverter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -383,7 +383,7 @@ public:
 };
 
 TEST_F(KVFormTest, ShowcaseInSimplifiedAndTraditionalChinese) {
-    const QString dir = QString::fromStdString(test::BinDir()) + "/../screenshots";
+    const QString dir = QString::fromStdString(test::BinDir()) + "/screenshots";
     QDir().mkpath(dir);
     for (const char* ui : {"936", "950"}) {
         Configure(ui, "936", "936");

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
 
@@ -22,8 +24,11 @@ TEST(Hostless, TheFirstControlCreatesTheApplicationAndFormsWork) {
     edit->SetParent(form);
     form->Show();
     EXPECT_EQ(form->ActiveControl(), edit);
-    EnsureApplication();  // a second call keeps the same application
+    // Nobody named the program: the application carries the process's own name.
+    EXPECT_EQ(QCoreApplication::applicationName(), QString::fromLocal8Bit(program_invocation_short_name));
+    EnsureApplication("Another");  // a second call keeps the same application and name
     EXPECT_EQ(QCoreApplication::instance(), qApp);
+    EXPECT_EQ(QCoreApplication::applicationName(), QString::fromLocal8Bit(program_invocation_short_name));
     form->Free();
 }
 

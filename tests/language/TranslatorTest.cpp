@@ -41,7 +41,7 @@ std::string TranslatorErrorOf(Action action) {
 class RealTranslatorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FEnv.Set("KVN_LIBRARY_PATH", KV_BIN_DIR);
+        FEnv.Set("KVN_LIBRARY_PATH", test::BinDir());
         ASSERT_NO_THROW(FTranslator = std::make_unique<TTranslator>());
     }
 

@@ -12,12 +12,13 @@
 #include <thread>
 #include <vector>
 
+#include "TestSupport.h"
 #include "kv/Library.h"
 
 namespace kv {
 namespace {
 
-const std::string kLibraryPath = std::string(KV_BIN_DIR) + "/Vizudiziva.so";
+const std::string kLibraryPath = test::BinDir() + "/Vizudiziva.so";
 
 // The names a shared object defines in its dynamic symbol table, read from the
 // file's section headers.

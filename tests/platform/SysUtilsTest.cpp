@@ -10,6 +10,9 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
+
+#include "kv/Variant.h"
 
 namespace kv {
 namespace {
@@ -151,6 +154,50 @@ TEST_F(FileSystemTest, FindFileMatchesTheLastComponentWithoutCase) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(FindFileCaseInsensitive(c.Input), c.Expected) << c.Input;
+}
+
+// ---- classic formatting ----------------------------------------------------------------
+
+TEST(ClassicFormat, PlaceholdersFollowTheClassicRules) {
+    const struct {
+        const char* format;
+        std::vector<Variant> args;
+        const char* expected;
+    } cases[] = {
+        {"作业编号: %s", {Variant("J0001")}, "作业编号: J0001"},
+        {"[%5s][%-5s][%.2s]", {Variant("ab"), Variant("cd"), Variant("efgh")}, "[   ab][cd   ][ef]"},
+        {"%s/%s/%s/%s", {Variant(42), Variant(2.5), Variant(true), Variant::Null()}, "42/2.5/True/"},
+        {"%d|%5.3d|%u", {Variant(-12), Variant(-7), Variant(-1)}, "-12| -007|4294967295"},
+        {"%d", {Variant("123")}, "123"},  // a variant text that reads as a number
+        {"%x|%.4x", {Variant(255), Variant(255)}, "FF|00FF"},
+        {"%1:s %0:s %s", {Variant("a"), Variant("b")}, "b a b"},
+        {"%*d|%-*d|", {Variant(4), Variant(7), Variant(3), Variant(8)}, "   7|8  |"},
+        {"100%% %f %.1f", {Variant(2.5), Variant(2.25)}, "100% 2.50 2.3"},  // halves round away from zero
+        {"%n|%.0n", {Variant(1234567.891), Variant(-1234.5)}, "1,234,567.89|-1,235"},
+        {"%e|%.3e", {Variant(1234.5), Variant(0.000123)}, "1.23450000000000E+003|1.23E-004"},
+        {"%g|%g|%g", {Variant(0.5), Variant(1e20), Variant(123456.0)}, "0.5|1E20|123456"},
+        {"no placeholders", {Variant("left over")}, "no placeholders"},
+        {"%s", {Variant::Date(38061.5)}, "2004/03/15 12:00:00"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Format(QString::fromUtf8(c.format), c.args), QString::fromUtf8(c.expected)) << c.format;
+}
+
+TEST(ClassicFormat, MismatchesRaise) {
+    const struct {
+        const char* format;
+        std::vector<Variant> args;
+    } cases[] = {
+        {"%s %s", {Variant("one")}},                   // an argument short
+        {"%3:s", {Variant("a")}},                      // index past the arguments
+        {"%d", {Variant("abc")}},                      // not a number
+        {"%d", {Variant::Null()}},
+        {"%f", {Variant("x")}},
+        {"%z", {Variant("a")}},                        // unknown type
+        {"50%", {}},                                   // a lone percent sign at the end
+        {"%s", {Variant::ArrayOf({Variant(1)})}},     // an array shows as no text
+        {"%99999999999d", {Variant(1)}},               // a width beyond reason
+    };
+    for (const auto& c : cases) EXPECT_THROW(Format(QString::fromUtf8(c.format), c.args), EFormatError) << c.format;
 }
 
 }  // namespace

@@ -10,11 +10,12 @@
 #include <sstream>
 #include <string>
 
+#include "TestSupport.h"
 #include "kv/Controller.h"
 
 namespace {
 
-const std::string kModulePath = std::string(KV_BIN_DIR) + "/HRWR07C.so";
+const std::string kModulePath = kv::test::BinDir() + "/HRWR07C.so";
 
 class ModuleLoadTest : public ::testing::Test {
 protected:

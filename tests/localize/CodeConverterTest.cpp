@@ -2,7 +2,7 @@
 // directions to and from the server and the interface, fonts, whole forms and the
 // message box, over the real translation library and over a stand-in whose
 // conversions are easy to recognise and can fail.
-#include "runtime/CodeConverter.h"
+#include "localize/CodeConverter.h"
 
 #include "VornikTestEnv.h"
 

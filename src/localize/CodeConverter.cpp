@@ -1,4 +1,4 @@
-#include "runtime/CodeConverter.h"
+#include "localize/CodeConverter.h"
 
 #include <QMetaProperty>
 #include <QVariant>
