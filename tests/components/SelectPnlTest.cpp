@@ -19,6 +19,7 @@
 
 #include "components/SelectPnl.h"
 #include "platform/Forms.h"
+#include "RowReference.h"
 
 namespace kv {
 namespace {
@@ -562,61 +563,6 @@ TEST_F(SelectPanelTest, DuplicateCaptionsByCaseRule) {
     EXPECT_EQ(panel->Items()->Count(), 1);
 }
 
-// The rows and widths the literal rule gives: append the row, pad every row,
-// sort (stable), drop each row whose caption repeats the one above, widths from
-// the longest texts.
-struct ReferenceList {
-    std::vector<QStringList> rows;
-    int sortColumn = 0;
-    bool ascending = true;
-    bool sorted = false;
-    TCheckDuplicate mode = cd_None;
-
-    static int Cells(const QString& s) {
-        int n = 0;
-        for (QChar ch : s) n += ch.unicode() < 0x80 ? 1 : 2;
-        return n;
-    }
-    int Compare(const QStringList& a, const QStringList& b) const {
-        QCollator collator;
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
-        std::vector<int> order = sortColumn == 0 ? std::vector<int>{0, 1}
-                                 : sortColumn == 1 ? std::vector<int>{1, 0}
-                                                   : std::vector<int>{sortColumn, 0, 1};
-        for (int c : order) {
-            const int r = collator.compare(a.value(c), b.value(c));
-            if (r != 0) return ascending ? r : -r;
-        }
-        return 0;
-    }
-    bool Same(const QString& a, const QString& b) const {
-        if (mode == cd_CheckCase) return a == b;
-        if (mode == cd_CaseInsensitive) return QLocale().toUpper(a) == QLocale().toUpper(b);
-        return false;
-    }
-    void Add(const QStringList& values) {
-        rows.push_back(values);
-        qsizetype most = 0;
-        for (const QStringList& r : rows) most = std::max(most, r.size());
-        for (QStringList& r : rows)
-            while (r.size() < most) r.append(QString());
-        if (sorted)
-            std::stable_sort(rows.begin(), rows.end(),
-                             [this](const QStringList& a, const QStringList& b) { return Compare(a, b) < 0; });
-        for (size_t i = rows.size() - 1; i >= 1 && i < rows.size(); --i)
-            if (Same(rows[i].at(0), rows[i - 1].at(0))) rows.erase(rows.begin() + static_cast<long>(i));
-    }
-    std::vector<int> Widths(const QStringList& captions, int cell) const {
-        std::vector<int> widths;
-        for (int c = 0; c < captions.size(); ++c) {
-            int longest = Cells(captions[c]);
-            for (const QStringList& r : rows) longest = std::max(longest, Cells(r.value(c)));
-            widths.push_back(longest * cell);
-        }
-        return widths;
-    }
-};
-
 TEST_F(SelectPanelTest, AddRowGivesTheRowsAndWidthsOfTheWholeListRule) {
     struct Mode {
         TCheckDuplicate dup;
@@ -644,7 +590,7 @@ TEST_F(SelectPanelTest, AddRowGivesTheRowsAndWidthsOfTheWholeListRule) {
             panel->SetSortListBox(mode.sorted);
             ReferenceList ref;
             ref.sorted = mode.sorted;
-            ref.mode = mode.dup;
+            ref.mode = static_cast<TRowDuplicates>(mode.dup);
             if (mode.sortColumn >= 10) {
                 panel->SortByColumn(mode.sortColumn - 10);
                 panel->SortByColumn(mode.sortColumn - 10);
