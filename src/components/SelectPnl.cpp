@@ -1029,9 +1029,13 @@ QString TSelectPanel::SaveValue() const {
 }
 
 void TSelectPanel::ReadRows(const TSelectValue& value) {
+    // Even a damaged value replaces the rows: rows of the scheme shown before must
+    // never pass for rows of this one.
     FListView->ClearRows();
+    bool failed = value.RowsDamaged;
     for (const QStringList& row : value.Rows)
-        if (!FListView->AddRow(row)) throw ESaveValueError();
+        if (!FListView->AddRow(row)) failed = true;
+    if (failed) throw ESaveValueError();
 }
 
 void TSelectPanel::SetSaveValue(const QString& text) {
@@ -1040,19 +1044,14 @@ void TSelectPanel::SetSaveValue(const QString& text) {
         FBeginEdit->SetTextValue(value.Begin);
         FEndEdit->SetTextValue(value.End);
     } else if (value.Style == QLatin1String("sp_Discrete")) {
-        if (value.RowsDamaged) throw ESaveValueError();
         ReadRows(value);
     } else if (value.Style == QLatin1String("sp_UserChoice") && value.Choice) {
         SetUserChoice(*value.Choice);
         if (*value.Choice) {
             FBeginEdit->SetTextValue(value.Begin);
             FEndEdit->SetTextValue(value.End);
-        } else if (!value.RowsDamaged) {
-            // Unreadable rows leave the list as it is.
-            try {
-                ReadRows(value);
-            } catch (const ESaveValueError&) {
-            }
+        } else {
+            ReadRows(value);
         }
     }
 }

@@ -235,8 +235,11 @@ public:
     // included), 0x04 after each row.
     QString SaveValue() const;
     // Reads a saved-value text back into the edits or the list (the style stays).
-    // ESaveValueError when the rows of an "sp_Discrete" value cannot be read; such
-    // a text leaves the list as it was.
+    // A list value always replaces the rows with those it holds: when it was
+    // damaged (its rows field missing or followed by stray fields) or a row could
+    // not be added, the rows that could be read are in the list and
+    // ESaveValueError reports the damage, for "sp_Discrete" and "sp_UserChoice"
+    // alike. A last row without its closing 0x04 is read like the others.
     void SetSaveValue(const QString& text);
 
     // ---- operations ----------------------------------------------------------------
@@ -351,8 +354,8 @@ private:
     bool DateBeginIsLater(const QString& begin, const QString& end) const;
     bool ParseRangeDate(const QString& text, double& date) const;
 
-    // Saved value: clears the list and adds the rows; ESaveValueError when a row
-    // could not be added or the value was damaged around them.
+    // Saved value: clears the list and adds the rows; ESaveValueError, after all
+    // readable rows are in, when a row could not be added or the value was damaged.
     void ReadRows(const TSelectValue& value);
 
     TMavCheckBox* FUserChoiceBox = nullptr;

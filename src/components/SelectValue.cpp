@@ -65,8 +65,7 @@ TSelectValue DecodeSelectValue(const QString& text) {
         value.Rows = DecodeSelectRows(field(next));
         // Exactly the fields up to the rows: a missing rows field or a stray
         // separator means the text was damaged.
-        value.RowsDamaged = fields.size() != next + 1 ||
-                            (!field(next).isEmpty() && !field(next).endsWith(kRowEnd));
+        value.RowsDamaged = fields.size() != next + 1;
     } else if (value.Style == QLatin1String("sp_Range") || value.Choice == true) {
         value.Begin = field(next);
         value.End = field(next + 1);

@@ -748,33 +748,47 @@ TEST_F(SelectPanelTest, SavedValueRoundTripsForEveryStyle) {
     EXPECT_EQ(panel->Items()->Count(), 1);
 }
 
-TEST_F(SelectPanelTest, DamagedSavedRowsAreRefusedAndLeaveTheListAlone) {
-    panel->SetStyle(sp_Discrete);
-    panel->ListView()->AddRow({"keep", "me"});
-    const std::vector<QStringList> kept = Rows();
-    const QString bad[] = {
-        QString("sp_Discrete"),                                   // rows field missing
-        QString("sp_Discrete") + kF + "A" + kS + "x" + kR + "B",  // last row cut short
-        QString("sp_Discrete") + kF + "A" + kR + kF + "B" + kR,   // a stray field separator
-        QString("sp_Discrete") + kF + kF,
+TEST_F(SelectPanelTest, DamagedSavedRowsClearTheListKeepWhatIsReadableAndAreReported) {
+    struct Case {
+        TSelectStyle style;
+        QString text;
+        std::vector<QStringList> rows;
+        bool damaged;
     };
-    for (const QString& text : bad) {
-        EXPECT_THROW(panel->SetSaveValue(text), ESaveValueError) << text.toStdString();
-        EXPECT_EQ(Rows(), kept);
+    const QString discrete = QString("sp_Discrete") + kF;
+    const QString userList = QString("sp_UserChoice") + kF + "False" + kF;
+    const Case cases[] = {
+        {sp_Discrete, QString("sp_Discrete"), {}, true},                                  // rows field missing
+        {sp_Discrete, discrete + "A" + kS + "x" + kR + "B", {{"A", "x"}, {"B", ""}}, false},  // last row without 0x04
+        {sp_Discrete, discrete + "A" + kS + "x", {{"A", "x"}}, false},
+        {sp_Discrete, discrete + "A" + kR + kF + "B" + kR, {{"A"}}, true},  // a stray field separator
+        {sp_Discrete, discrete + kF, {}, true},
+        {sp_UserChoice, QString("sp_UserChoice") + kF + "False", {}, true},
+        {sp_UserChoice, userList + "A" + kS + "x", {{"A", "x"}}, false},
+        {sp_UserChoice, userList + "A" + kR + kF + "B" + kR, {{"A"}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        panel->SetStyle(c.style);
+        panel->SetUserChoice(true);
+        panel->ListView()->ClearRows();
+        // The rows of the scheme shown before.
+        panel->ListView()->AddRow({"other", "scheme"});
+        if (c.damaged)
+            EXPECT_THROW(panel->SetSaveValue(c.text), ESaveValueError);
+        else
+            EXPECT_NO_THROW(panel->SetSaveValue(c.text));
+        EXPECT_EQ(Rows(), c.rows);
+        if (c.style == sp_UserChoice) EXPECT_FALSE(panel->UserChoice());
     }
     try {
-        panel->SetSaveValue(bad[1]);
+        panel->SetSaveValue(QString("sp_Discrete"));
     } catch (const ESaveValueError& e) {
         EXPECT_STREQ(e.what(), "parse spSaveValue error");
     }
     // Empty pieces between rows are no rows.
-    panel->SetSaveValue(QString("sp_Discrete") + kF + kR + "A" + kR + kR + "B" + kR);
-    EXPECT_EQ(Rows(), (std::vector<QStringList>{{"A"}, {"B"}}));
-    // In the user-choice form a damaged list is ignored; the choice is still taken.
-    panel->SetStyle(sp_UserChoice);
-    panel->SetUserChoice(true);
-    EXPECT_NO_THROW(panel->SetSaveValue(QString("sp_UserChoice") + kF + "False" + kF + "A" + kS + "x"));
-    EXPECT_FALSE(panel->UserChoice());
+    panel->SetStyle(sp_Discrete);
+    panel->SetSaveValue(discrete + kR + "A" + kR + kR + "B" + kR);
     EXPECT_EQ(Rows(), (std::vector<QStringList>{{"A"}, {"B"}}));
     // Unknown or empty texts change nothing.
     for (const QString& text : {QString(), QString("garbage"), QString(kF) + kF,

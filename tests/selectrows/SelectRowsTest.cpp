@@ -233,5 +233,34 @@ TEST(SelectValue, EncodesAndDecodesEveryForm) {
     }
 }
 
+// Damage is the frame around the rows: the rows field missing or followed by more
+// fields. What the rows field there is holds is read all the same, the last row
+// without its closing 0x04 too.
+TEST(SelectValue, DamagedListValuesKeepWhatCanBeRead) {
+    struct Case {
+        QString text;
+        std::vector<QStringList> rows;
+        bool damaged;
+    };
+    const QString discrete = QString("sp_Discrete") + kF;
+    const QString userList = QString("sp_UserChoice") + kF + "False" + kF;
+    const Case cases[] = {
+        {QString("sp_Discrete"), {}, true},
+        {discrete + "A" + kS + "x", {{"A", "x"}}, false},
+        {discrete + "A" + kS + "x" + kR + "B", {{"A", "x"}, {"B"}}, false},
+        {discrete + "A" + kR + kF + "B" + kR, {{"A"}}, true},
+        {discrete + kF, {}, true},
+        {QString("sp_UserChoice") + kF + "False", {}, true},
+        {userList + "A" + kS + "x", {{"A", "x"}}, false},
+        {userList + "A" + kR + kF + "B" + kR, {{"A"}}, true},
+    };
+    for (const Case& c : cases) {
+        const TSelectValue read = DecodeSelectValue(c.text);
+        EXPECT_TRUE(read.HasRows) << c.text.toStdString();
+        EXPECT_EQ(read.Rows, c.rows) << c.text.toStdString();
+        EXPECT_EQ(read.RowsDamaged, c.damaged) << c.text.toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace kv
