@@ -21,7 +21,8 @@ TControl* LookupReceiver(TWinControl* control) {
 }
 
 // Watches the bound control's widget, so the button follows the control as it is
-// moved, resized, shown or hidden.
+// moved or resized. Its visibility stays the button's own: a form may hide a
+// button on purpose, and showing the control again must not bring it back.
 class TF2Button::TControlWatcher : public QObject {
 public:
     TControlWatcher(TF2Button* button, TWinControl* control) : QObject(button), FButton(button), FControl(control) {
@@ -39,8 +40,6 @@ protected:
         switch (event->type()) {
             case QEvent::Move:
             case QEvent::Resize: FButton->AlignToControl(); break;
-            case QEvent::ShowToParent:
-            case QEvent::HideToParent: FButton->ControlVisibilityChanged(); break;
             default: break;
         }
         return false;
@@ -135,10 +134,6 @@ void TF2Button::ControlDestroyed() {
     if (FWatcher) FWatcher->deleteLater();
     FWatcher = nullptr;
     FF2Control = nullptr;
-}
-
-void TF2Button::ControlVisibilityChanged() {
-    if (FF2Control) SetVisible(FF2Control->Visible());
 }
 
 }  // namespace kv

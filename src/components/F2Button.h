@@ -52,7 +52,6 @@ private:
     void WatchControl();
     void StopWatching();
     void ControlDestroyed();
-    void ControlVisibilityChanged();
 
     QPointer<TWinControl> FF2Control;
     TControlWatcher* FWatcher = nullptr;
