@@ -785,7 +785,9 @@ TEST_F(SelectPanelTest, DamagedSavedRowsClearTheListKeepWhatIsReadableAndAreRepo
             EXPECT_NO_THROW(panel->SetSaveValue(c.text));
         }
         EXPECT_EQ(Rows(), c.rows);
-        if (c.style == sp_UserChoice) EXPECT_FALSE(panel->UserChoice());
+        if (c.style == sp_UserChoice) {
+            EXPECT_FALSE(panel->UserChoice());
+        }
     }
     try {
         panel->SetSaveValue(QString("sp_Discrete"));
