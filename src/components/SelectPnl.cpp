@@ -535,10 +535,18 @@ void TSelectPanel::PlaceListFrame() {
     PlaceFrame(FListPanel, FRangePanel, true, QFontMetrics(Font()->ToQFont()).height() + 3);
 }
 
+int TSelectPanel::FrameInsideTop() const {
+    // The group box keeps its contents below its caption and frame line.
+    const QWidget* widget = Handle();
+    return widget ? widget->contentsRect().top() : 0;
+}
+
 void TSelectPanel::PlaceUserChoiceFrame() {
     FUserChoiceBox->BringToFront();
-    FUserChoiceBox->SetBounds(16, QFontMetrics(Font()->ToQFont()).height() + 1, FUserChoiceBox->Width(),
-                              FUserChoiceBox->Height());
+    // Just below the caption, inside the frame: the classic frame line runs
+    // through the caption, a style may draw it below; the box never sits on it.
+    const int top = std::max(QFontMetrics(Font()->ToQFont()).height() + 1, FrameInsideTop());
+    FUserChoiceBox->SetBounds(16, top, FUserChoiceBox->Width(), FUserChoiceBox->Height());
     const int boxCaption = QFontMetrics(FUserChoiceBox->Font()->ToQFont()).height();
     TPanel* front = FUserChoice ? FRangePanel : FListPanel;
     TPanel* back = FUserChoice ? FListPanel : FRangePanel;

@@ -329,6 +329,8 @@ private:
     void PlaceRangeFrame();
     void PlaceListFrame();
     void PlaceUserChoiceFrame();
+    // The first row inside the frame, below its caption and top line.
+    int FrameInsideTop() const;
     void PlaceHorizontalRangeInputs();
     void PlaceVerticalRangeInputs();
     void PlaceListInputs();

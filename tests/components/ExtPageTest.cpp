@@ -199,9 +199,9 @@ TEST_F(ExtPageTest, EachVisibleTabDrawsItsPageCaption) {
             const bool active = tab == c.ActiveTab;
             EXPECT_EQ(text->Bold, active) << c.Name << " tab " << tab;
             EXPECT_EQ(text->Pen, ColorToQColor(active ? clCaptionText : clInactiveCaptionText)) << c.Name;
-            // The active tab's face is 2 pixels inside the area it is given.
-            const QRect given = rect.adjusted(2, 2, -2, -2);
-            const QRect face = active ? given.adjusted(2, 2, -2, -2) : given;
+            // Every face fills the area it is given, 2 pixels inside its tab: the
+            // active one is shrunk once, not again on top of that.
+            const QRect face = rect.adjusted(2, 2, -2, -2);
             EXPECT_TRUE(Filled(drawn, face, ColorToQColor(active ? clActiveCaption : clInactiveCaption)))
                 << c.Name << " tab " << tab;
         }

@@ -292,7 +292,12 @@ TEST_F(SelectPanelTest, UserChoiceAndListLayoutsInPixels) {
     const TMavCheckBox* box = panel->UserChoiceBox();
     const QFontMetrics boxMetrics(box->Font()->ToQFont());
     EXPECT_TRUE(box->Visible());
-    EXPECT_EQ(Bounds(box), QRect(16, h + 1, boxMetrics.horizontalAdvance("区间选择") + 24, boxMetrics.height() + 2));
+    // Below the caption, and below the frame line where the style draws it there.
+    EXPECT_EQ(box->Left(), 16);
+    EXPECT_GE(box->Top(), h + 1);
+    EXPECT_LE(box->Top(), h + 8);
+    EXPECT_EQ(box->Width(), boxMetrics.horizontalAdvance("区间选择") + 24);
+    EXPECT_EQ(box->Height(), boxMetrics.height() + 2);
     const int top = boxMetrics.height() + box->Top() + 2;
     EXPECT_EQ(Bounds(panel->ListPanel()), QRect(2, top, 200 - 2 - 2, 105 - top - 2));
     EXPECT_TRUE(panel->ListPanel()->Visible());
@@ -774,12 +779,15 @@ TEST_F(SelectPanelTest, DamagedSavedRowsClearTheListKeepWhatIsReadableAndAreRepo
         panel->ListView()->ClearRows();
         // The rows of the scheme shown before.
         panel->ListView()->AddRow({"other", "scheme"});
-        if (c.damaged)
+        if (c.damaged) {
             EXPECT_THROW(panel->SetSaveValue(c.text), ESaveValueError);
-        else
+        } else {
             EXPECT_NO_THROW(panel->SetSaveValue(c.text));
+        }
         EXPECT_EQ(Rows(), c.rows);
-        if (c.style == sp_UserChoice) EXPECT_FALSE(panel->UserChoice());
+        if (c.style == sp_UserChoice) {
+            EXPECT_FALSE(panel->UserChoice());
+        }
     }
     try {
         panel->SetSaveValue(QString("sp_Discrete"));
