@@ -319,7 +319,7 @@ TEST_F(RegistryFileOnDisk, LoadsFromThePathOfTheEnvironment) {
     EXPECT_EQ(ReadRegistryString(kVornik, "ClientPath"), "/opt/kvn/");
     EXPECT_EQ(ReadRegistryString(kVornik, "ServerPath"), std::nullopt);
 
-    // Re-read on every call: a changed file is seen at once.
+    // A changed file is seen at the next call.
     dir.Write("registry.reg", std::string(kHeader) + "[HKLM\\Software\\KVN\\Vornik]\n\"ClientPath\"=\"/srv/\"\n");
     EXPECT_EQ(ReadRegistryString(kVornik, "ClientPath"), "/srv/");
 }
