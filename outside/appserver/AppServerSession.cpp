@@ -1,5 +1,8 @@
 #include "AppServerSession.h"
 
+#include <dirent.h>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cctype>
 
@@ -15,6 +18,20 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
+
+int FreeDescriptors() {
+    constexpr int kPlenty = 1 << 20;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kPlenty;
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir) return kPlenty;  // cannot tell: let the system calls decide
+    long long open = -1;        // the directory's own descriptor is listed too
+    while (const dirent* entry = readdir(dir))
+        if (entry->d_name[0] != '.') ++open;
+    closedir(dir);
+    const long long free = static_cast<long long>(limit.rlim_cur) - open;
+    return free > kPlenty ? kPlenty : static_cast<int>(free);
+}
 
 ObjectFactory ReportCounterFactory(std::string databasePath) {
     return [path = std::move(databasePath)](const std::string& progId) -> DispatchPtr {
@@ -40,6 +57,8 @@ std::optional<wire::Message> TAppServerSession::Handle(wire::Message request) {
         case Op::Create: {
             if (objects_.size() >= maxObjects_)
                 return wire::ErrorMessage("too many objects in this session (at most " + std::to_string(maxObjects_) + ")");
+            if (FreeDescriptors() < kObjectDescriptorReserve)
+                return wire::ErrorMessage("the application server is short of file descriptors; try again later");
             DispatchPtr object = factory_(request.text);
             if (!object) throw EOleError("the class \"" + request.text + "\" made no object");
             while (nextId_ == 0 || objects_.count(nextId_)) ++nextId_;
@@ -49,7 +68,16 @@ std::optional<wire::Message> TAppServerSession::Handle(wire::Message request) {
         }
         case Op::Invoke: {
             DispatchPtr object = Object(request.objectId);
-            Variant result = object->Invoke(request.text, request.kind, request.args);
+            auto* taker = dynamic_cast<ICallContextTaker*>(object.get());
+            if (taker) taker->SetCallContext(CallContext{request.key});
+            Variant result;
+            try {
+                result = object->Invoke(request.text, request.kind, request.args);
+            } catch (...) {
+                if (taker) taker->SetCallContext({});
+                throw;
+            }
+            if (taker) taker->SetCallContext({});
             return wire::ResultMessage(std::move(result), std::move(request.args));
         }
         case Op::FetchRows: {

@@ -16,6 +16,12 @@
 
 namespace kv::appserver {
 
+// Descriptors the process may still open (RLIMIT_NOFILE less those open now).
+int FreeDescriptors();
+// Below this many free descriptors a session makes no more objects (each opens its
+// database: several descriptors).
+inline constexpr int kObjectDescriptorReserve = 12;
+
 // Makes a server object by ProgID; raises EOleError for a class it does not serve.
 using ObjectFactory = std::function<DispatchPtr(const std::string& progId)>;
 

@@ -27,7 +27,9 @@ public:
 };
 
 // One condition scheme. Name, field list and value text keep their kind: text that
-// arrives as Bytes (a code-page encoding) is stored and returned as Bytes.
+// arrives as Bytes (a code-page encoding) is stored and returned as Bytes. Every
+// text comes back byte for byte as it was sent. A name is one name whether it
+// travels as Bytes or as String: the kind does not make a second scheme.
 struct SchemeRow {
     Variant name;         // NCONDITION
     std::string creator;  // CREATOR
@@ -60,6 +62,9 @@ struct NewJob {
     std::string computer;
     std::string status;
     std::string request;  // the whole request, as kv_wire CBOR
+    // The client's key for this submission; "" for none. A second AddJob with the
+    // same key (and user) returns the first one's number and stores nothing.
+    std::string submitKey;
 };
 
 struct JobRecord {
@@ -121,6 +126,8 @@ private:
     class Transaction;
     void Open();
     void CreateSchema();
+    int SchemaVersion();
+    void CanonicalizeNames();
 
     std::string path_;
     QString connection_;

@@ -238,6 +238,7 @@ std::string TdmReportCounter::SubmitJob(const Variant& request, const std::strin
     job.mode = EnvInt(env, kEnvMode);
     job.computer = computer;
     job.status = status;
+    job.submitKey = context_.submitKey;
     try {
         job.request = wire::EncodeVariant(request);
     } catch (const std::exception& e) {

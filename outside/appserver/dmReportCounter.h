@@ -44,9 +44,26 @@ inline constexpr const char* kRequestFailed = "ERROR";
 // The storage kind that SQLType reports (the clients keep it and use it no further).
 inline constexpr std::int32_t kSQLTypeSQLite = 3;
 
-class TdmReportCounter : public IDispatchObject {
+// What a session knows about a call beyond its arguments. The daemon's session
+// sets it before each call on an object that takes it; an object made in process
+// never gets one.
+struct CallContext {
+    // The call's own key (wire::Message::key): a submission sent again with the
+    // same key gets the first one's job number.
+    std::string submitKey;
+};
+
+class ICallContextTaker {
+public:
+    virtual ~ICallContextTaker() = default;
+    virtual void SetCallContext(CallContext context) = 0;
+};
+
+class TdmReportCounter : public IDispatchObject, public ICallContextTaker {
 public:
     explicit TdmReportCounter(const std::string& databasePath);
+
+    void SetCallContext(CallContext context) override { context_ = std::move(context); }
 
     Variant Invoke(const std::string& member, InvokeKind kind, std::vector<Variant>& args) override;
 
@@ -72,6 +89,7 @@ private:
     std::thread::id owner_ = std::this_thread::get_id();
     std::string errorDescript_;
     std::vector<SchemeRow> schemeRows_;
+    CallContext context_;
 };
 
 // A new dmReportCounter on the default database; EOleError when it cannot open.

@@ -2,6 +2,7 @@
 // over TCP to the clients' socket connections.
 //
 //   kvappserver [--listen ADDRESS] [--port N] [--db FILE] [--max-frame BYTES]
+//               [--max-sessions N] [--frame-timeout-ms MS] [--idle-timeout-ms MS]
 //
 // Listens on 127.0.0.1 port 211 unless told otherwise; --port 0 picks a free port.
 // Once listening it prints one line "kvappserver listening on ADDRESS:PORT" on
@@ -45,7 +46,18 @@ int main(int argc, char** argv) {
                                       QStringLiteral("FILE"));
     const QCommandLineOption maxFrameOption(QStringLiteral("max-frame"), QStringLiteral("Largest frame accepted, in bytes."),
                                             QStringLiteral("BYTES"), QString::number(kv::wire::kDefaultMaxFrameBytes));
-    parser.addOptions({listenOption, portOption, dbOption, maxFrameOption});
+    const TAppServerDaemon::Options defaults;
+    const QCommandLineOption maxSessionsOption(QStringLiteral("max-sessions"),
+                                               QStringLiteral("Most client sessions at a time."), QStringLiteral("N"),
+                                               QString::number(defaults.maxSessions));
+    const QCommandLineOption frameTimeoutOption(QStringLiteral("frame-timeout-ms"),
+                                                QStringLiteral("Time a request frame may take to arrive (0: no limit)."),
+                                                QStringLiteral("MS"), QString::number(defaults.frameTimeoutMs));
+    const QCommandLineOption idleTimeoutOption(QStringLiteral("idle-timeout-ms"),
+                                               QStringLiteral("Idle time after which a connection is closed (0: never)."),
+                                               QStringLiteral("MS"), QString::number(defaults.idleTimeoutMs));
+    parser.addOptions({listenOption, portOption, dbOption, maxFrameOption, maxSessionsOption, frameTimeoutOption,
+                       idleTimeoutOption});
     parser.process(app);
 
     TAppServerDaemon::Options options;
@@ -59,6 +71,20 @@ int main(int argc, char** argv) {
     if (!ok || maxFrame == 0 || maxFrame > 0xFFFFFFFFull)
         return Fail(QStringLiteral("not a frame size: ") + parser.value(maxFrameOption));
     options.maxFrameBytes = static_cast<std::uint32_t>(maxFrame);
+    struct IntOption {
+        const QCommandLineOption* option;
+        int* target;
+        int least;
+    } ints[] = {{&maxSessionsOption, &options.maxSessions, 1},
+                {&frameTimeoutOption, &options.frameTimeoutMs, 0},
+                {&idleTimeoutOption, &options.idleTimeoutMs, 0}};
+    for (const IntOption& o : ints) {
+        const int value = parser.value(*o.option).toInt(&ok);
+        if (!ok || value < o.least)
+            return Fail(QStringLiteral("not a valid --") + o.option->names().front() + QStringLiteral(": ") +
+                        parser.value(*o.option));
+        *o.target = value;
+    }
 
     const std::string database =
         parser.isSet(dbOption) ? parser.value(dbOption).toStdString() : TReportCounterStore::DefaultPath();

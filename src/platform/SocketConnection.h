@@ -6,6 +6,12 @@
 // parameters come back into the caller's arguments. A failed connect, a lost
 // connection or a timeout raises kv::EOleError with the reason.
 //
+// Submissions (the server's Request and Request1) travel with a key the
+// connection makes itself. When a submission's reply is lost with the connection,
+// the same submission sent again in this process (on this or a new connection)
+// carries the same key, and the server answers it with the job it already made
+// rather than a second one.
+//
 // The connection itself always uses TCP. A client that wants the server in its own
 // process creates the object itself and hands it over with SetAppServer; AppServer
 // then returns that object and the socket stays unused.
