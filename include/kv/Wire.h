@@ -62,7 +62,7 @@ Variant DecodeVariant(std::string_view cbor, const DecodeLimits& limits);
 // request but Release is answered by exactly one reply (Created, Result, Rows or
 // Error).
 enum class Op : std::uint8_t {
-    Create = 1,     // text = ProgID                       -> Created(objectId)
+    Create = 1,     // text = ProgID (, user, credential)  -> Created(objectId)
     Invoke = 2,     // objectId, text = member, kind, args -> Result(value, args)
     FetchRows = 3,  // objectId, text = provider name      -> Rows(value)
     Release = 4,    // objectId; no reply
@@ -79,6 +79,10 @@ struct Message {
     InvokeKind kind = InvokeKind::Method;
     std::vector<Variant> args;
     Variant value;
+    // Create only, optional: who opens the session, and the credential the
+    // server checks. The first Create that carries them binds the session.
+    std::string user;
+    std::string credential;
     // Invoke only, optional: the client's key for this call. A submission sent
     // again with the same key (a retry after a lost reply) is answered with the
     // job of the first one instead of making a second.

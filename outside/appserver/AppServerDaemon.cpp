@@ -24,7 +24,9 @@ constexpr int kResumeCheckMs = 200;
 class TSessionWorker : public QObject {
 public:
     explicit TSessionWorker(const TAppServerDaemon::Options& options)
-        : session_(options.factory, options.maxFrameBytes, options.maxObjectsPerSession) {}
+        : session_(options.factory, options.maxFrameBytes, options.maxObjectsPerSession) {
+        if (options.signIn) session_.RequireSignIn(options.signIn);
+    }
     TAppServerSession& Session() { return session_; }
 
 private:

@@ -41,6 +41,9 @@ public:
         quint16 port = kDefaultServerPort;  // 0: any free port (see Port())
         std::uint32_t maxFrameBytes = wire::kDefaultMaxFrameBytes;
         ObjectFactory factory;
+        // Set: every session signs in with a credential this accepts before it
+        // makes objects (TAppServerSession::RequireSignIn).
+        CredentialCheck signIn;
         int maxSessions = 256;
         std::size_t maxObjectsPerSession = TAppServerSession::kDefaultMaxObjects;
         std::size_t maxPendingWriteBytes = 1024 * 1024;

@@ -33,11 +33,18 @@ int FreeDescriptors() {
     return free > kPlenty ? kPlenty : static_cast<int>(free);
 }
 
-ObjectFactory ReportCounterFactory(std::string databasePath) {
-    return [path = std::move(databasePath)](const std::string& progId) -> DispatchPtr {
+ObjectFactory ReportCounterFactory(std::string databasePath, TdmReportCounter::Policy policy) {
+    return [path = std::move(databasePath), policy](const std::string& progId) -> DispatchPtr {
         if (!EqualsIgnoringCase(progId, kReportCounterProgId))
             throw EOleError("the application server does not serve the class \"" + progId + "\"");
-        return CreateReportCounter(path);
+        return CreateReportCounter(path, policy);
+    };
+}
+
+CredentialCheck StoredCredentials(std::string databasePath) {
+    return [path = std::move(databasePath)](const std::string& user, const std::string& credential) {
+        TReportCounterStore store(path);
+        return store.CheckCredential(user, credential);
     };
 }
 
@@ -57,6 +64,15 @@ std::optional<wire::Message> TAppServerSession::Handle(wire::Message request) {
         case Op::Create: {
             if (objects_.size() >= maxObjects_)
                 return wire::ErrorMessage("too many objects in this session (at most " + std::to_string(maxObjects_) + ")");
+            if (!request.user.empty()) {
+                if (!user_.empty() && request.user != user_)
+                    return wire::ErrorMessage("this session is signed in as another user");
+                if (user_.empty() && signIn_ && !signIn_(request.user, request.credential))
+                    return wire::ErrorMessage("sign-in refused: unknown user or wrong credential");
+                user_ = request.user;
+            }
+            if (signIn_ && user_.empty())
+                return wire::ErrorMessage("this application server requires sign-in: no user was given");
             if (FreeDescriptors() < kObjectDescriptorReserve)
                 return wire::ErrorMessage("the application server is short of file descriptors; try again later");
             DispatchPtr object = factory_(request.text);
@@ -69,7 +85,7 @@ std::optional<wire::Message> TAppServerSession::Handle(wire::Message request) {
         case Op::Invoke: {
             DispatchPtr object = Object(request.objectId);
             auto* taker = dynamic_cast<ICallContextTaker*>(object.get());
-            if (taker) taker->SetCallContext(CallContext{request.key});
+            if (taker) taker->SetCallContext(CallContext{user_, request.key});
             Variant result;
             try {
                 result = object->Invoke(request.text, request.kind, request.args);

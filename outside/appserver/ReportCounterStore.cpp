@@ -1,7 +1,9 @@
 #include "ReportCounterStore.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QRandomGenerator>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
@@ -19,8 +21,9 @@ namespace kv::appserver {
 namespace {
 
 // 1: the first layout. 2: scheme names in one canonical form with their kind
-// beside them; submission keys on jobs.
-constexpr int kSchemaVersion = 2;
+// beside them; submission keys on jobs. 3: sign-in credentials.
+constexpr int kSchemaVersion = 3;
+constexpr int kCredentialRounds = 20000;
 constexpr int kBusyTimeoutMs = 10000;
 // Job numbers have exactly eight characters: clients derive a report key from the
 // first eight characters of a job number, so those must tell jobs apart.
@@ -241,7 +244,14 @@ void TReportCounterStore::CreateSchema() {
         ExecDirect(db_, "CREATE UNIQUE INDEX IF NOT EXISTS jobs_submit_key ON jobs (submit_key)");
         CanonicalizeNames();
     }
-    if (current < kSchemaVersion) ExecDirect(db_, "PRAGMA user_version = 2");
+    if (current < 3) {
+        ExecDirect(db_,
+                   "CREATE TABLE IF NOT EXISTS credentials ("
+                   " user_id TEXT PRIMARY KEY,"
+                   " salt BLOB NOT NULL,"
+                   " hash BLOB NOT NULL)");
+    }
+    if (current < kSchemaVersion) ExecDirect(db_, "PRAGMA user_version = 3");
     t.Commit();
 }
 
@@ -389,6 +399,53 @@ void TReportCounterStore::SetRights(const std::string& user, const std::string& 
     q.addBindValue(QByteArray(blob.data(), static_cast<qsizetype>(blob.size())));
     Exec(q);
     t.Commit();
+}
+
+// ---- credentials ----------------------------------------------------------------------
+
+namespace {
+
+QByteArray CredentialHash(const QByteArray& salt, const std::string& secret) {
+    QByteArray h = salt + QByteArray(secret.data(), static_cast<qsizetype>(secret.size()));
+    for (int i = 0; i < kCredentialRounds; ++i)
+        h = QCryptographicHash::hash(salt + h, QCryptographicHash::Sha256);
+    return h;
+}
+
+// Compares without stopping at the first difference.
+bool SameBytes(const QByteArray& a, const QByteArray& b) {
+    if (a.size() != b.size()) return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+}  // namespace
+
+void TReportCounterStore::SetCredential(const std::string& user, const std::string& secret) {
+    Transaction t(db_);
+    if (secret.empty()) {
+        QSqlQuery q = Prepare(db_, "DELETE FROM credentials WHERE user_id = ?");
+        q.addBindValue(Q(user));
+        Exec(q);
+    } else {
+        QByteArray salt(16, '\0');
+        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), salt.size() / 4);
+        QSqlQuery q = Prepare(db_, "INSERT OR REPLACE INTO credentials (user_id, salt, hash) VALUES (?, ?, ?)");
+        q.addBindValue(Q(user));
+        q.addBindValue(salt);
+        q.addBindValue(CredentialHash(salt, secret));
+        Exec(q);
+    }
+    t.Commit();
+}
+
+bool TReportCounterStore::CheckCredential(const std::string& user, const std::string& secret) {
+    QSqlQuery q = Prepare(db_, "SELECT salt, hash FROM credentials WHERE user_id = ?");
+    q.addBindValue(Q(user));
+    Exec(q);
+    if (!q.next()) return false;
+    return !secret.empty() && SameBytes(CredentialHash(q.value(0).toByteArray(), secret), q.value(1).toByteArray());
 }
 
 // ---- jobs -----------------------------------------------------------------------------

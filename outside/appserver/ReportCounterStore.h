@@ -110,6 +110,10 @@ public:
     RenameResult RenameScheme(const SchemeKey& from, const SchemeKey& to);
 
     std::optional<RightsRow> Rights(const std::string& user, const std::string& program);
+    // A user's sign-in credential, kept as a salted, iterated hash; "" removes it.
+    void SetCredential(const std::string& user, const std::string& secret);
+    // True when the user has a credential and the secret matches it.
+    bool CheckCredential(const std::string& user, const std::string& secret);
     void SetRights(const std::string& user, const std::string& program, const RightsRow& rights);
 
     // Stores the job and its first status row in one transaction and returns its

@@ -291,7 +291,14 @@ void TSocketConnection::Open() {
     auto channel = std::make_shared<TWireChannel>(callTimeoutMs_, maxFrameBytes_);
     channel->Connect(address_, static_cast<quint16>(port_), connectTimeoutMs_);
     try {
-        const wire::Message reply = channel->Call(wire::CreateMessage(serverName_.toStdString()));
+        wire::Message create = wire::CreateMessage(serverName_.toStdString());
+        const QString user = !userName_.isEmpty() ? userName_ : qEnvironmentVariable("KVN_APPSERVER_USER");
+        if (!user.isEmpty()) {
+            create.user = user.toStdString();
+            create.credential =
+                (!userName_.isEmpty() ? credential_ : qEnvironmentVariable("KVN_APPSERVER_CREDENTIAL")).toStdString();
+        }
+        const wire::Message reply = channel->Call(create);
         if (reply.op != wire::Op::Created) throw EOleError("the application server sent an unexpected reply");
         remoteServer_ = Variant(DispatchPtr(std::make_shared<TRemoteServerObject>(channel, reply.objectId)));
     } catch (...) {

@@ -80,12 +80,15 @@ class DaemonTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
+        Prepare();
         daemon_ = std::make_unique<test::DaemonProcess>(QString::fromStdString(DbPath()), ExtraArguments(),
                                                         MaxDescriptors());
         ASSERT_NE(daemon_->Port(), 0) << daemon_->Errors().toStdString();
     }
     virtual QStringList ExtraArguments() const { return {}; }
     virtual int MaxDescriptors() const { return 0; }
+    // Runs before the daemon starts, on its database file.
+    virtual void Prepare() {}
 
     // A raw client with its report counter created; the object's id in *id.
     std::unique_ptr<RawClient> Client(std::uint32_t* id = nullptr) {
@@ -449,6 +452,168 @@ TEST_F(DaemonTest, ASubmissionSentAgainAfterALostReplyIsStoredOnce) {
     EXPECT_NE(again, swallowed) << "once answered, the same request is a new job";
     appserver::TReportCounterStore store(DbPath());
     EXPECT_EQ(store.JobCount(), 2);
+}
+
+// A daemon that asks for sign-in: a session is bound to the user whose credential
+// it showed, and every scheme and job call is checked against that user.
+class SignInDaemonTest : public DaemonTest {
+protected:
+    QStringList ExtraArguments() const override { return {QStringLiteral("--require-sign-in")}; }
+    void Prepare() override {
+        appserver::TReportCounterStore store(DbPath());
+        store.SetCredential("U01", "secret-1");
+        store.SetCredential("U02", "secret-2");
+    }
+    // The first reply to a Create that signs in as user with credential.
+    std::optional<wire::Message> SignIn(RawClient& client, const std::string& user, const std::string& credential) {
+        wire::Message create = wire::CreateMessage(appserver::kReportCounterProgId);
+        create.user = user;
+        create.credential = credential;
+        client.SendMessage(create);
+        return client.Reply();
+    }
+};
+
+TEST_F(SignInDaemonTest, ASessionOpensOnlyWithAGoodCredential) {
+    struct Case {
+        const char* what;
+        std::string user, credential;
+        const char* refusal;  // nullptr: admitted
+    } cases[] = {
+        {"no user", "", "", "requires sign-in"},
+        {"wrong credential", "U01", "secret-2", "sign-in refused"},
+        {"empty credential", "U01", "", "sign-in refused"},
+        {"unknown user", "U99", "secret-1", "sign-in refused"},
+        {"user not as stored", "U01\xff", "secret-1", "sign-in refused"},
+        {"good", "U01", "secret-1", nullptr},
+    };
+    for (const Case& c : cases) {
+        RawClient client(daemon_->Port());
+        const auto reply = SignIn(client, c.user, c.credential);
+        ASSERT_TRUE(reply) << c.what;
+        if (!c.refusal) {
+            EXPECT_EQ(reply->op, wire::Op::Created) << c.what << ": " << reply->text;
+            continue;
+        }
+        EXPECT_EQ(reply->op, wire::Op::Error) << c.what;
+        EXPECT_NE(reply->text.find(c.refusal), std::string::npos) << c.what << ": " << reply->text;
+    }
+}
+
+TEST_F(SignInDaemonTest, EverySchemeAndJobCallIsCheckedAgainstTheSessionsUser) {
+    RawClient other(daemon_->Port());
+    const auto otherObject = SignIn(other, "U02", "secret-2");
+    ASSERT_TRUE(otherObject && otherObject->op == wire::Op::Created);
+    auto call = [](RawClient& c, std::uint32_t id, const char* member, std::vector<Variant> args) {
+        c.SendMessage(wire::InvokeMessage(id, member, InvokeKind::Method, std::move(args)));
+        return c.Reply();
+    };
+    // U02's own scheme and job, to be reached for by U01.
+    Variant mine = Variant::ArrayOf({Variant("Theirs"), Variant("U02"), Variant("20240401"), Variant("HRWR07"),
+                                     Variant("f;"), Variant("v"), Variant(false)});
+    ASSERT_EQ(call(other, otherObject->objectId, "InsertConTable", {mine})->value.ToString(), "");
+    const std::string theirJob = call(other, otherObject->objectId, "Request", {test::SampleRequest("U02")})->value.ToString();
+    ASSERT_EQ(theirJob.size(), 8u);
+
+    RawClient client(daemon_->Port());
+    const auto object = SignIn(client, "U01", "secret-1");
+    ASSERT_TRUE(object && object->op == wire::Op::Created);
+    const std::uint32_t id = object->objectId;
+    const Variant theirKey = Variant::ArrayOf({Variant("Theirs"), Variant("U02"), Variant("HRWR07")});
+    const Variant newKey = Variant::ArrayOf({Variant("Mine now"), Variant("U01"), Variant("HRWR07")});
+    struct Probe {
+        const char* what;
+        const char* member;
+        std::vector<Variant> args;
+    } probes[] = {
+        {"read another user's schemes", "LoadTable", {Variant::ArrayOf({Variant("U02"), Variant("HRWR07")})}},
+        {"save as another user", "InsertConTable",
+         {Variant::ArrayOf({Variant("X"), Variant("U02"), Variant("20240401"), Variant("HRWR07"), Variant("f;"),
+                            Variant("forged"), Variant(true)})}},
+        {"delete another user's scheme", "DeleteConTable", {theirKey}},
+        {"take another user's scheme", "ChangeConName", {theirKey, newKey}},
+        {"submit as another user", "Request", {test::SampleRequest("U02")}},
+        {"another user's rights", "GetPower", {Variant::ArrayOf({Variant("DB"), Variant("U02"), Variant("HRWR07"), Variant("")})}},
+        {"finish another user's job", "UpdateStatus1", {Variant(theirJob), Variant("forged"), Variant::Date(45383.5)}},
+    };
+    for (const Probe& p : probes) {
+        const auto reply = call(client, id, p.member, p.args);
+        ASSERT_TRUE(reply) << p.what;
+        const bool refused = reply->op == wire::Op::Error ||
+                             (reply->value.IsText() && !reply->value.ToString().empty());
+        EXPECT_TRUE(refused) << p.what;
+    }
+    // Nothing of U02's changed.
+    const auto rows = [&] {
+        call(other, otherObject->objectId, "LoadTable", {Variant::ArrayOf({Variant("U02"), Variant("HRWR07")})});
+        other.SendMessage(wire::FetchRowsMessage(otherObject->objectId, "pvdConSave"));
+        return other.Reply();
+    }();
+    ASSERT_TRUE(rows && rows->op == wire::Op::Rows);
+    ASSERT_EQ(rows->value.HighBound(1), 1);
+    EXPECT_EQ(rows->value.At(1, 0).ToString(), "Theirs");
+    EXPECT_EQ(rows->value.At(1, 4).ToString(), "v");
+    appserver::TReportCounterStore store(DbPath());
+    EXPECT_EQ(store.JobHistory(theirJob).size(), 1u) << "no forged status row";
+    EXPECT_EQ(store.JobCount(), 1);
+
+    // The user's own calls go through, and the session stays that user's.
+    EXPECT_EQ(call(client, id, "Request", {test::SampleRequest("U01")})->value.ToString().size(), 8u);
+    wire::Message again = wire::CreateMessage(appserver::kReportCounterProgId);
+    again.user = "U02";
+    again.credential = "secret-2";
+    client.SendMessage(again);
+    const auto switched = client.Reply();
+    ASSERT_TRUE(switched);
+    EXPECT_EQ(switched->op, wire::Op::Error) << "a session does not change its user";
+}
+
+// The client connection signs in with what the host put in the environment.
+TEST_F(SignInDaemonTest, TheConnectionSignsInFromTheEnvironment) {
+    auto open = [&] {
+        TSocketConnection connection;
+        connection.SetAddress(QStringLiteral("127.0.0.1"));
+        connection.SetPort(daemon_->Port());
+        connection.SetServerName(QString::fromLatin1(appserver::kReportCounterProgId));
+        connection.Open();
+        return connection.AppServer().Call("Request", test::SampleRequest("U01")).ToString();
+    };
+    qunsetenv("KVN_APPSERVER_USER");
+    qunsetenv("KVN_APPSERVER_CREDENTIAL");
+    EXPECT_THROW(open(), EOleError);
+    qputenv("KVN_APPSERVER_USER", "U01");
+    qputenv("KVN_APPSERVER_CREDENTIAL", "secret-1");
+    EXPECT_EQ(open().size(), 8u);
+    qunsetenv("KVN_APPSERVER_USER");
+    qunsetenv("KVN_APPSERVER_CREDENTIAL");
+}
+
+// Plain TCP beyond loopback is refused unless the operator says the network is
+// trusted, and then with a warning.
+TEST(Daemon, ListeningBeyondLoopbackNeedsExplicitConsent) {
+    QTemporaryDir dir;
+    const QString db = dir.path() + QStringLiteral("/appserver.sqlite");
+    const QString program = QString::fromStdString(test::BinDir()) + QStringLiteral("/kvappserver");
+    QProcess refused;
+    refused.start(program, {QStringLiteral("--listen"), QStringLiteral("0.0.0.0"), QStringLiteral("--port"),
+                            QStringLiteral("0"), QStringLiteral("--db"), db});
+    ASSERT_TRUE(refused.waitForFinished(10000));
+    EXPECT_NE(refused.exitCode(), 0);
+    EXPECT_NE(refused.readAllStandardError().indexOf("refusing to listen on 0.0.0.0"), -1);
+
+    QProcess allowed;
+    allowed.start(program, {QStringLiteral("--listen"), QStringLiteral("0.0.0.0"), QStringLiteral("--port"),
+                            QStringLiteral("0"), QStringLiteral("--db"), db, QStringLiteral("--allow-insecure-remote")});
+    ASSERT_TRUE(allowed.waitForStarted(5000));
+    QByteArray out;
+    for (int i = 0; i < 100 && !out.contains("listening"); ++i) {
+        allowed.waitForReadyRead(100);
+        out += allowed.readAllStandardOutput();
+    }
+    EXPECT_TRUE(out.contains("listening on 0.0.0.0:")) << out.constData();
+    EXPECT_NE(allowed.readAllStandardError().indexOf("warning"), -1);
+    allowed.terminate();
+    allowed.waitForFinished(5000);
 }
 
 TEST(Daemon, RefusesToStartWithoutAUsableDatabase) {

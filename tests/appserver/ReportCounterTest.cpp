@@ -487,15 +487,15 @@ TEST_F(ReportCounterTest, CodePageBytesSentAsTextComeBackByteForByte) {
 // A submission carrying a key already stored is answered with the first job.
 TEST_F(ReportCounterTest, ASubmissionKeySeenBeforeReturnsTheFirstJob) {
     auto server = Open();
-    server->SetCallContext(appserver::CallContext{"key-1"});
+    server->SetCallContext(appserver::CallContext{"", "key-1"});
     const std::string first = server->Request1(test::SampleRequest("U01"), Variant("PC1"));
     ASSERT_EQ(first.size(), 8u) << server->ErrorDescript();
     EXPECT_EQ(server->Request1(test::SampleRequest("U01"), Variant("PC1")), first);
     {
         auto other = Open();  // another connection to the same file, as after a restart
-        other->SetCallContext(appserver::CallContext{"key-1"});
+        other->SetCallContext(appserver::CallContext{"", "key-1"});
         EXPECT_EQ(other->Request1(test::SampleRequest("U01"), Variant("PC1")), first);
-        other->SetCallContext(appserver::CallContext{"key-1"});
+        other->SetCallContext(appserver::CallContext{"", "key-1"});
         EXPECT_EQ(other->Request1(test::SampleRequest("U02"), Variant("PC1")), "ERROR") << "another user's key";
     }
     EXPECT_EQ(server->Store().JobCount(), 1);
@@ -540,8 +540,35 @@ TEST_F(ReportCounterTest, AFileOfTheFirstLayoutIsTakenOver) {
     EXPECT_EQ(server->DeleteConTable(key), "");
     EXPECT_EQ(RowCount(Rows(*server, "U01")), 3) << "the name stored as bytes is found by its text";
     EXPECT_EQ(Save(*server, Variant::Bytes("\xD4\xC2"), Variant("x")), "a scheme of this name already exists");
-    server->SetCallContext(appserver::CallContext{"k"});
+    server->SetCallContext(appserver::CallContext{"", "k"});
     EXPECT_EQ(server->Request(test::SampleRequest()).size(), 8u) << server->ErrorDescript();
+}
+
+// A server that denies by default gives a user without a rights row no rights;
+// a row still says what it says.
+TEST_F(ReportCounterTest, GetPowerDeniesByDefaultWhenTheServerSaysSo) {
+    TdmReportCounter::Policy deny;
+    deny.denyWithoutRights = true;
+    TdmReportCounter server(DbPath(), deny);
+    const Variant query = Variant::ArrayOf({Variant("DB"), Variant("U01"), Variant("HRWR07"), Variant("")});
+    EXPECT_EQ(server.GetPower(query)[1].ToString(), "HRWR07,N,N,NNNNNNNN,,");
+    server.Store().SetRights("U01", "HRWR07", appserver::RightsRow{"HRWR07,Y,N,YNNNNNNN,,", "", "", "", {}});
+    EXPECT_EQ(server.GetPower(query)[1].ToString(), "HRWR07,Y,N,YNNNNNNN,,");
+    EXPECT_EQ(Open()->GetPower(Variant::ArrayOf({Variant("DB"), Variant("U02"), Variant("HRWR07"), Variant("")}))[1].ToString(),
+              "HRWR07,Y,Y,YYYYYYYY,,")
+        << "full rights stay the default of a server not told otherwise";
+}
+
+// Credentials are checked against what was stored, byte for byte.
+TEST_F(ReportCounterTest, CredentialsMatchOnlyWhatWasStored) {
+    appserver::TReportCounterStore store(DbPath());
+    store.SetCredential("U01", "pa55");
+    EXPECT_TRUE(store.CheckCredential("U01", "pa55"));
+    for (const auto& [user, secret] : std::vector<std::pair<std::string, std::string>>{
+             {"U01", "pa56"}, {"U01", ""}, {"U01", "pa55 "}, {"u01", "pa55"}, {"U02", "pa55"}})
+        EXPECT_FALSE(store.CheckCredential(user, secret)) << user << "/" << secret;
+    store.SetCredential("U01", "");
+    EXPECT_FALSE(store.CheckCredential("U01", "pa55")) << "a removed credential admits no one";
 }
 
 }  // namespace

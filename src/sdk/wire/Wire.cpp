@@ -408,7 +408,8 @@ Message ErrorMessage(std::string text) {
 }
 
 // Layout: a CBOR array led by the operation number.
-//   Create [1, progId]            Invoke [2, object, member, kind, [args] (, key)]
+//   Create [1, progId (, user, credential)]
+//   Invoke [2, object, member, kind, [args] (, key)]
 //   FetchRows [3, object, name]   Release [4, object]
 //   Created [16, object]          Result [17, value, [args]]
 //   Rows [18, value]              Error [31, text]
@@ -416,7 +417,8 @@ std::string EncodeMessage(const Message& m) {
     Encoder e;
     switch (m.op) {
     case Op::Create:
-        e.StartArray(2), e.UInt(1), e.Text(m.text);
+        e.StartArray(m.user.empty() ? 2 : 4), e.UInt(1), e.Text(m.text);
+        if (!m.user.empty()) e.Text(m.user), e.Text(m.credential);
         break;
     case Op::Invoke:
         e.StartArray(m.key.empty() ? 5 : 6), e.UInt(2), e.UInt(m.objectId), e.Text(m.text),
@@ -467,7 +469,13 @@ Message DecodeMessage(std::string_view body, const DecodeLimits& limits) {
     const quint32 maxId = std::numeric_limits<std::uint32_t>::max();
     switch (op) {
     case 1:
-        expectCount(2), m.op = Op::Create, m.text = d.Text();
+        if (*count != 2 && *count != 4) Fail("malformed message");
+        m.op = Op::Create, m.text = d.Text();
+        if (*count == 4) {
+            m.user = d.Text();
+            m.credential = d.Text();
+            if (m.user.empty()) Fail("malformed sign-in");
+        }
         break;
     case 2:
         if (*count != 5 && *count != 6) Fail("malformed message");
