@@ -3,7 +3,10 @@
 // daemon named runs on a fresh database in turn, in the same run, so their
 // figures compare under the same machine load.
 //
-//   kv_appserver_load [--clients C] [--submissions N] LABEL=PATH_TO_KVAPPSERVER...
+//   kv_appserver_load [--clients C] [--submissions N] LABEL[+signin]=PATH_TO_KVAPPSERVER...
+//
+// "+signin": that daemon runs with --require-sign-in, each client's user has a
+// stored credential, and every session signs in with it.
 //
 // Prints, per daemon: jobs/s, median and 99th-percentile call time, and whether
 // the store holds exactly the acknowledged jobs; then each daemon's throughput
@@ -86,12 +89,21 @@ struct Outcome {
     std::string firstFailure;
 };
 
-Outcome Run(const QString& daemonPath, int clients, int submissions) {
+std::string UserOf(int c) { return "L" + std::to_string(c); }
+std::string CredentialOf(int c) { return "load-secret-" + std::to_string(c); }
+
+Outcome Run(const QString& daemonPath, int clients, int submissions, bool signIn) {
     Outcome out;
     QTemporaryDir dir;
     const QString db = dir.path() + QStringLiteral("/load.sqlite");
+    QStringList arguments{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"), db};
+    if (signIn) {
+        appserver::TReportCounterStore store(db.toStdString());
+        for (int c = 0; c < clients; ++c) store.SetCredential(UserOf(c), CredentialOf(c));
+        arguments << QStringLiteral("--require-sign-in");
+    }
     QProcess daemon;
-    daemon.start(daemonPath, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"), db});
+    daemon.start(daemonPath, arguments);
     QByteArray said;
     for (int i = 0; i < 100 && !said.contains('\n'); ++i) {
         daemon.waitForReadyRead(100);
@@ -113,9 +125,12 @@ Outcome Run(const QString& daemonPath, int clients, int submissions) {
         threads.emplace_back([&, c] {
             Client client;
             if (!client.Connect(port)) return void(failures[c] = "cannot connect");
-            const auto created = client.Call(wire::CreateMessage("ReportCounterS.dmReportCounter"));
-            if (!created || created->op != wire::Op::Created) return void(failures[c] = "no object");
-            const Variant request = LoadRequest("L" + std::to_string(c));
+            wire::Message create = wire::CreateMessage("ReportCounterS.dmReportCounter");
+            if (signIn) create.user = UserOf(c), create.credential = CredentialOf(c);
+            const auto created = client.Call(create);
+            if (!created || created->op != wire::Op::Created)
+                return void(failures[c] = created ? "no object: " + created->text : "no object");
+            const Variant request = LoadRequest(UserOf(c));
             for (int i = 0; i < submissions; ++i) {
                 QElapsedTimer t;
                 t.start();
@@ -172,19 +187,20 @@ int main(int argc, char** argv) {
         else if (args[i].contains(QLatin1Char('='))) daemons.emplace_back(args[i].section(QLatin1Char('='), 0, 0),
                                                                           args[i].section(QLatin1Char('='), 1));
         else {
-            std::fprintf(stderr, "usage: kv_appserver_load [--clients C] [--submissions N] LABEL=KVAPPSERVER...\n");
+            std::fprintf(stderr, "usage: kv_appserver_load [--clients C] [--submissions N] LABEL[+signin]=KVAPPSERVER...\n");
             return 2;
         }
     }
     if (daemons.empty() || clients <= 0 || submissions <= 0) {
-        std::fprintf(stderr, "usage: kv_appserver_load [--clients C] [--submissions N] LABEL=KVAPPSERVER...\n");
+        std::fprintf(stderr, "usage: kv_appserver_load [--clients C] [--submissions N] LABEL[+signin]=KVAPPSERVER...\n");
         return 2;
     }
-    std::printf("%d clients x %d submissions each, plain TCP on loopback\n", clients, submissions);
+    std::printf("%d clients x %d submissions each, plain TCP on loopback (no TLS)\n", clients, submissions);
     double first = 0;
     bool allGood = true;
     for (const auto& [label, path] : daemons) {
-        const Outcome o = Run(path, clients, submissions);
+        const bool signIn = label.endsWith(QLatin1String("+signin"));
+        const Outcome o = Run(path, clients, submissions, signIn);
         const double rate = o.seconds > 0 ? static_cast<double>(o.acknowledged) / o.seconds : 0;
         if (first == 0) first = rate;
         const bool exact = o.failures == 0 && o.distinct == o.acknowledged &&
