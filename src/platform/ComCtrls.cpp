@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/Dispatch.h"
 #include "platform/Forms.h"
 
 namespace kv {
@@ -73,7 +74,7 @@ protected:
             return;
         }
         QStylePainter p(this);
-        FControl->PaintOwnerDrawnTabs(p);
+        Dispatch(FControl, [&] { FControl->PaintOwnerDrawnTabs(p); });
     }
 
 private:
@@ -164,9 +165,9 @@ TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner, NewWidget<T
     FTabBar->setDrawBase(false);
     FTabBar->setExpanding(false);
     FTabBar->show();
-    connect(FTabBar, &QTabBar::currentChanged, this, [this](int index) {
+    connect(FTabBar, &QTabBar::currentChanged, this, Guarded(this, [this](int index) {
         if (!FRebuilding) UserSelectedTab(index);
-    });
+    }));
     SetTabStop(true);
     SetBounds(0, 0, 289, 193);
 }
@@ -433,7 +434,7 @@ void TPageControl::SetHotTrack(bool on) {
 void TPageControl::SetImages(TCustomImageList* images) {
     if (FImages) disconnect(FImages, nullptr, this, nullptr);
     FImages = images;
-    if (images) connect(images, &TCustomImageList::Changed, this, [this] { RebuildTabs(); });
+    if (images) connect(images, &TCustomImageList::Changed, this, Guarded(this, [this] { RebuildTabs(); }));
     RebuildTabs();
 }
 
@@ -585,9 +586,9 @@ TStrings* TListItem::SubItems() const {
     if (!FSubItems) {
         FSubItems = new TStringList();
         auto* self = const_cast<TListItem*>(this);
-        QObject::connect(FSubItems, &TStrings::Changed, self, [self] {
+        QObject::connect(FSubItems, &TStrings::Changed, self, Guarded(self, [self] {
             if (TListView* lv = self->ListView()) lv->ItemChanged(self, ctText);
-        });
+        }));
     }
     return FSubItems;
 }
@@ -767,9 +768,11 @@ public:
         if (!item || role != Qt::EditRole || index.column() != 0) return false;
         QString text = value.toString();
         QPointer<TListItem> alive(item);
-        FListView->Edited(item, text);
-        if (alive) item->SetCaption(text);
-        return true;
+        return DispatchOr(false, FListView, [&] {
+            FListView->Edited(item, text);
+            if (alive) item->SetCaption(text);
+            return true;
+        });
     }
     // Column 0 is always left-aligned, as the classic report view draws it.
     QVariant Alignment(int column) const {
@@ -837,7 +840,11 @@ protected:
         const bool starts = trigger == QAbstractItemView::AllEditTriggers || (trigger & this->editTriggers());
         if (starts && index.isValid() && index.column() == 0 && !FListView->ReadOnly()) {
             if (index.row() >= FListView->Items()->Count()) return false;
-            if (!FListView->FEditApproved && !FListView->CanEdit(FListView->Items()->Item(index.row()))) return false;
+            // A failing OnEditing handler refuses the edit.
+            const bool allowed = FListView->FEditApproved || DispatchOr(false, FListView, [&] {
+                return FListView->CanEdit(FListView->Items()->Item(index.row()));
+            });
+            if (!allowed) return false;
         }
         return Base::edit(index, trigger, event);
     }
@@ -873,7 +880,7 @@ TListView::TListView(TComponent* AOwner) : TWinControl(AOwner, NewWidget<TListVi
     FColumns = new TListColumns(this);
     FItems = new TListItems(this);
     FModel = new TListViewModel(this);
-    connect(FColumns, &TCollection::Updated, this, [this](TCollectionItem* item) { ColumnsChanged(item); });
+    connect(FColumns, &TCollection::Updated, this, Guarded(this, [this](TCollectionItem* item) { ColumnsChanged(item); }));
     SetClickOnRelease(true);
     SetTabStop(true);
     SetColor(clWindow);
@@ -913,10 +920,10 @@ void TListView::CreateView() {
         tree->setUniformRowHeights(true);
         tree->header()->setStretchLastSection(false);
         tree->header()->setSectionResizeMode(QHeaderView::Interactive);
-        connect(tree->header(), &QHeaderView::sectionClicked, this, [this](int section) {
+        connect(tree->header(), &QHeaderView::sectionClicked, this, Guarded(this, [this](int section) {
             if (FColumnClick && section >= 0 && section < FColumns->Count()) ColumnClicked(Column(section));
-        });
-        connect(tree->header(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+        }));
+        connect(tree->header(), &QHeaderView::sectionResized, this, Guarded(this, [this](int section, int, int size) {
             if (FApplyingColumns || section < 0 || section >= FColumns->Count()) return;
             TListColumn* column = Column(section);
             const int clamped = column->Clamped(size);
@@ -926,7 +933,7 @@ void TListView::CreateView() {
                 static_cast<QTreeView*>(FView.data())->header()->resizeSection(section, clamped);
                 FApplyingColumns = false;
             }
-        });
+        }));
         view = tree;
     } else {
         auto* list = new TItemViewOf<QListView>(this, FHandle);
@@ -945,12 +952,12 @@ void TListView::CreateView() {
     RouteEventsFrom(view);
     RouteEventsFrom(view->viewport());
     connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this](const QItemSelection& selected, const QItemSelection& deselected) {
+            Guarded(this, [this](const QItemSelection& selected, const QItemSelection& deselected) {
                 Q_UNUSED(selected);
                 Q_UNUSED(deselected);
                 ViewSelectionChanged();
-            });
-    connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { ViewCurrentChanged(); });
+            }));
+    connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, Guarded(this, [this] { ViewCurrentChanged(); }));
     ApplyViewOptions();
     ApplyColumns();
     PushSelectionToView();
@@ -1453,7 +1460,7 @@ bool TListView::WidgetEvent(QWidget* widget, QEvent* event) {
     if (widget == FHandle && event->type() == QEvent::Resize) {
         bool anyAuto = false;
         for (int i = 0; i < FColumns->Count(); ++i) anyAuto = anyAuto || Column(i)->AutoSize();
-        if (anyAuto) QTimer::singleShot(0, this, [this] { ApplyColumns(); });
+        if (anyAuto) QTimer::singleShot(0, this, Guarded(this, [this] { ApplyColumns(); }));
     }
     return TWinControl::WidgetEvent(widget, event);
 }
@@ -1502,7 +1509,7 @@ TToolButton::TToolButton(TComponent* AOwner) : TGraphicControl(AOwner, NewWidget
     SetClickOnRelease(false);
     auto* button = static_cast<QToolButton*>(FHandle.data());
     button->setFocusPolicy(Qt::NoFocus);
-    connect(button, &QToolButton::clicked, this, [this] { Click(); });
+    connect(button, &QToolButton::clicked, this, Guarded(this, [this] { Click(); }));
     SetBounds(0, 0, 23, 22);
 }
 
@@ -1643,7 +1650,7 @@ void TToolBar::SetImages(TCustomImageList* images) {
         for (TToolButton* b : FButtons) b->UpdateLook();
         LayoutButtons();
     };
-    if (images) connect(images, &TCustomImageList::Changed, this, refresh);
+    if (images) connect(images, &TCustomImageList::Changed, this, Guarded(this, refresh));
     refresh();
 }
 
@@ -1788,7 +1795,7 @@ std::vector<QImage> CommonAviFrames(TCommonAVI avi) {
 TAnimate::TAnimate(TComponent* AOwner) : TCustomControl(AOwner) {
     FTimer = new QTimer(this);
     FTimer->setInterval(FInterval);
-    connect(FTimer, &QTimer::timeout, this, [this] { NextFrame(); });
+    connect(FTimer, &QTimer::timeout, this, Guarded(this, [this] { NextFrame(); }));
     SetBounds(0, 0, 100, 80);
 }
 

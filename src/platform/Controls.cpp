@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "platform/Dispatch.h"
 #include "platform/Forms.h"
 #include "platform/Menus.h"
 
@@ -132,10 +133,10 @@ TControl::TControl(TComponent* AOwner, QWidget* handle) : TComponent(AOwner), FH
         FHandle->hide();
         FFont->SetQFont(FHandle->font());
     }
-    connect(FFont, &TFont::Changed, this, [this] {
-        if (!FFontFromParent) FParentFont = false;
-        FontChanged();
-    });
+    connect(FFont, &TFont::Changed, this, Guarded(this, [this] {
+                if (!FFontFromParent) FParentFont = false;
+                FontChanged();
+            }));
 }
 
 TControl::~TControl() {
@@ -450,13 +451,15 @@ bool TControl::WidgetEvent(QWidget* widget, QEvent* event) {
 bool TControl::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || IsDestroying()) return false;
-    return WidgetEvent(widget, event);
+    // An event whose handler raised counts as handled: the widget does not act on
+    // a key or click the model has half processed.
+    return DispatchOr(true, this, [&] { return WidgetEvent(widget, event); });
 }
 
 bool TControl::event(QEvent* event) {
     if (event->type() == TMessageEvent::Kind()) {
         auto* me = static_cast<TMessageEvent*>(event);
-        Perform(me->Message.Msg, me->Message.WParam, me->Message.LParam);
+        Dispatch(this, [&] { Perform(me->Message.Msg, me->Message.WParam, me->Message.LParam); });
         return true;
     }
     return TComponent::event(event);
@@ -752,10 +755,12 @@ void TPaintWidget::paintEvent(QPaintEvent*) {
     TControl* control = TControl::FromWidget(this);
     if (!control || control->Handle() != this) return;
     QPainter painter(this);
-    if (auto* custom = qobject_cast<TCustomControl*>(control))
-        custom->Paint(painter);
-    else if (auto* graphic = qobject_cast<TGraphicControl*>(control))
-        graphic->Paint(painter);
+    Dispatch(control, [&] {
+        if (auto* custom = qobject_cast<TCustomControl*>(control))
+            custom->Paint(painter);
+        else if (auto* graphic = qobject_cast<TGraphicControl*>(control))
+            graphic->Paint(painter);
+    });
 }
 
 }  // namespace kv

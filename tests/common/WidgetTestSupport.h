@@ -1,9 +1,10 @@
-// Input for widget tests: keys and typed text delivered to a widget the way the
-// window system delivers them (press, then release).
+// Input for widget tests: keys, typed text and mouse clicks delivered to a widget
+// the way the window system delivers them (press, then release).
 #pragma once
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QString>
 #include <QWidget>
 
@@ -24,6 +25,16 @@ inline void SendKey(QWidget* widget, int key, const QString& text = {},
 // One key per character (letters by their upper-case key code).
 inline void TypeText(QWidget* widget, const QString& text) {
     for (QChar ch : text) SendKey(widget, ch.toUpper().unicode(), QString(ch));
+}
+
+// A left press and release at pos (the widget's centre by default).
+inline void SendClick(QWidget* widget, QPoint pos = QPoint(-1, -1)) {
+    if (pos == QPoint(-1, -1)) pos = widget->rect().center();
+    const QPoint global = widget->mapToGlobal(pos);
+    QMouseEvent press(QEvent::MouseButtonPress, pos, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, pos, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
 }
 
 }  // namespace kv::test
