@@ -179,6 +179,7 @@ void TForm::SetBounds(int left, int top, int width, int height) {
         FHandle->setFixedSize(std::max(0, width), std::max(0, height));
     else
         FHandle->resize(std::max(0, width), std::max(0, height));
+    NotifyBounds();
     if (OnResize) OnResize(this);
 }
 
@@ -204,6 +205,7 @@ void TForm::SetVisible(bool on) {
         SetVisibleFlag(false);
         DoHide();
     }
+    if (alive) NotifyVisible();
 }
 
 void TForm::PlaceOnScreen() {
@@ -381,15 +383,17 @@ void TForm::SetFocusedControl(TWinControl* control) {
         return;
     }
     if (FEnteredControl && FEnteredControl != control) {
-        TWinControl* leaving = FEnteredControl;
+        QPointer<TWinControl> leaving = FEnteredControl.data();
         FEnteredControl = nullptr;
         leaving->DoExit();
+        if (leaving) emit leaving->Exited();
         // An exit handler that moved the focus has the last word.
         if (FActiveControl != control) return;
     }
     FEnteredControl = control;
     QPointer<TWinControl> entering(control);
     control->DoEnter();
+    if (entering && FActiveControl == control) emit control->Entered();
     if (!entering || FActiveControl != control) return;
     if (control->Handle() && control->Handle()->focusPolicy() != Qt::NoFocus && Handle()->isActiveWindow() &&
         !control->Handle()->hasFocus())
