@@ -1,5 +1,6 @@
-// Input for widget tests: keys, typed text and mouse clicks delivered to a widget
-// the way the window system delivers them (press, then release).
+// Widget tests: the one way a test reaches a control's widget, and keys, typed
+// text and mouse clicks delivered to a widget the way the window system delivers
+// them (press, then release).
 #pragma once
 
 #include <QApplication>
@@ -8,7 +9,20 @@
 #include <QString>
 #include <QWidget>
 
+#include "platform/Controls.h"
+
 namespace kv::test {
+
+// The Qt widget of kind W that shows the control: its handle when that is a W,
+// otherwise the first W inside the handle (a view, an embedded editor); null when
+// there is none. Tests reach widgets only through here.
+template <class W>
+W* WidgetOf(const TControl* control) {
+    QWidget* handle = control ? control->Handle() : nullptr;
+    if (!handle) return nullptr;
+    if (auto* w = qobject_cast<W*>(handle)) return w;
+    return handle->findChild<W*>();
+}
 
 inline void SendKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers, const QString& text = {}) {
     QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
