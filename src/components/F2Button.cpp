@@ -89,19 +89,15 @@ TF2Button* TF2Button::OtherButtonBoundTo(const TWinControl* control) const {
 }
 
 void TF2Button::WatchControl() {
-    // The button follows the control as it is moved, resized, shown or hidden.
+    // The button follows the control as it is moved or resized. Its visibility
+    // stays the button's own: a form may hide a button on purpose, and showing
+    // the control again must not bring it back.
     FLink.Bind(this, FF2Control, [this](TControlChange change) {
-        switch (change) {
-            case TControlChange::Bounds: AlignToControl(); break;
-            case TControlChange::Visible: ControlVisibilityChanged(); break;
-            case TControlChange::Gone: FF2Control = nullptr; break;
-            default: break;
-        }
+        if (change == TControlChange::Bounds)
+            AlignToControl();
+        else if (change == TControlChange::Gone)
+            FF2Control = nullptr;
     });
-}
-
-void TF2Button::ControlVisibilityChanged() {
-    if (FF2Control) SetVisible(FF2Control->Visible());
 }
 
 }  // namespace kv

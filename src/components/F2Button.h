@@ -49,7 +49,6 @@ private:
     // Another lookup button of this one's parent bound to control, or null.
     TF2Button* OtherButtonBoundTo(const TWinControl* control) const;
     void WatchControl();
-    void ControlVisibilityChanged();
 
     QPointer<TWinControl> FF2Control;
     TControlLink FLink;
