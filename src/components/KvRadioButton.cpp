@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "platform/Dispatch.h"
 #include "platform/Graphics.h"
 #include "platform/StdCtrls.h"
 
@@ -60,7 +61,7 @@ TKvRadioButton::TKvRadioButton(TComponent* AOwner) : TWinControl(AOwner, NewWidg
     SetTabStop(false);
     SyncNativeCheck();
     ApplyLayoutDirection();
-    connect(RadioButton(), &QAbstractButton::clicked, this, [this] { ButtonClicked(); });
+    connect(RadioButton(), &QAbstractButton::clicked, this, Guarded(this, [this] { ButtonClicked(); }));
 }
 
 QString TKvRadioButton::GetText() const { return RadioButton()->text(); }

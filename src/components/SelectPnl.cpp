@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/DateTime.h"
+#include "platform/Dispatch.h"
 #include "platform/Forms.h"
 #include "runtime/LibStrs.h"
 
@@ -254,11 +255,11 @@ TSelectPanel::TSelectPanel(TComponent* AOwner) : TGroupBox(AOwner) {
                              QStringLiteral("多选-信息开窗"), QStringLiteral("多选-删除一笔信息"),
                              QStringLiteral("多选-删除己选信息")});
     ApplyChildHints();
-    connect(FChildHints, &TStrings::Changed, this, [this] { ApplyChildHints(); });
+    connect(FChildHints, &TStrings::Changed, this, Guarded(this, [this] { ApplyChildHints(); }));
     auto relayoutWithTwoLines = [this](TStringList* words) {
-        connect(words, &TStrings::Changed, this, [this, words] {
+        connect(words, &TStrings::Changed, this, Guarded(this, [this, words] {
             if (words->Count() >= 2) Relayout();
-        });
+        }));
     };
     relayoutWithTwoLines(FBeginWords);
     relayoutWithTwoLines(FFinalWords);
