@@ -188,7 +188,10 @@ ValueLine ParseValue(const std::vector<std::string_view>& lines, std::size_t& i,
         joined.append(part.substr(0, part.size() - 1));
         std::size_t next = i + 1;
         while (next < lines.size() && WithoutComment(lines[next]).empty()) ++next;
-        if (next == lines.size()) {  // the file ended inside the list: keep what it had
+        // The file, or the list, ended early: keep what it had. A key or value line
+        // is never hex data, and taking it in would file what follows under this key.
+        const std::string_view ahead = next < lines.size() ? sdk::Trim(lines[next]) : std::string_view();
+        if (next == lines.size() || ahead.front() == '[' || ahead.front() == '"' || ahead.front() == '@') {
             part = {};
             break;
         }

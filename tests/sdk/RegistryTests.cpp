@@ -223,12 +223,18 @@ TEST(RegistryFile, ReadsFilesAsTheRegistryEditorImportsThem) {
          "\"Other\"=\"Value 2\"\n"
          "\"Second\"=hex:01\\\n"
          "[HKLM\\L]\n"
-         "\"InL\"=\"yes\"\n",
+         "\"InL\"=\"yes\"\n"
+         // After a comma the list would go on, but a key line is never hex data.
+         "\"Third\"=hex:01,\\\n"
+         "[HKLM\\M]\n"
+         "\"InM\"=\"yes\"\n",
          "", "\r\n",
          {{"HKLM\\K", "First", std::nullopt},
           {"HKLM\\K", "Other", "Value 2"},
           {"HKLM\\L", "InL", "yes"},
-          {"HKLM\\K", "InL", std::nullopt}}},
+          {"HKLM\\K", "InL", std::nullopt},
+          {"HKLM\\M", "InM", "yes"},
+          {"HKLM\\L", "InM", std::nullopt}}},
         {"a blank line inside a continued hex list",
          "[HKLM\\K]\n\"Path\"=hex(2):25,50,\\\n\n   \n41,54,48,25,00\n\"After\"=\"read\"\n",
          "[HKLM\\K]\n\"Path\"=hex(2):25,00,50,00,\\\n\n   \n41,00,54,00,48,00,25,00,00,00\n\"After\"=\"read\"\n",
