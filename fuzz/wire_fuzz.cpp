@@ -2,7 +2,8 @@
 // messages and values from arbitrary bytes. Built with -DKV_FUZZ=ON (docs/fuzzing.md);
 // run e.g. as wire_fuzz -max_len=4096.
 //
-// Anything decoded must encode again, and decode to the same encoding.
+// Anything decoded must be readable at every index its bounds announce, encode
+// again, and decode to the same encoding.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,7 +14,34 @@
 
 namespace {
 
+// Reads every element through the indexes its bounds announce (the way a client
+// reads rows), so bounds that do not match the elements show up here.
+std::size_t Touch(const kv::Variant& v) {
+    std::size_t seen = 1;
+    switch (v.Type()) {
+    case kv::VarType::Array:
+        if (v.ElementCount() == 0) return seen;  // an empty dimension: no index to read
+        if (v.DimCount() == 1) {
+            for (long long i = v.LowBound(1); i <= v.HighBound(1); ++i) seen += Touch(v[static_cast<int>(i)]);
+        } else {
+            for (long long j = v.LowBound(2); j <= v.HighBound(2); ++j)
+                for (long long i = v.LowBound(1); i <= v.HighBound(1); ++i)
+                    seen += Touch(v.At(static_cast<int>(i), static_cast<int>(j)));
+        }
+        if (seen - 1 < v.ElementCount()) std::abort();
+        return seen;
+    case kv::VarType::String:
+    case kv::VarType::Bytes: (void)v.ToString().size(); return seen;
+    case kv::VarType::Int: (void)v.ToInt(); return seen;
+    case kv::VarType::Double:
+    case kv::VarType::Date: (void)v.ToDouble(); return seen;
+    case kv::VarType::Bool: (void)v.ToBool(); return seen;
+    default: return seen;
+    }
+}
+
 void CheckStable(const kv::Variant& v) {
+    Touch(v);
     const std::string once = kv::wire::EncodeVariant(v);
     const std::string twice = kv::wire::EncodeVariant(kv::wire::DecodeVariant(once));
     if (once != twice) std::abort();
@@ -29,6 +57,8 @@ void FuzzValue(std::string_view bytes) {
 void FuzzMessage(std::string_view bytes) {
     try {
         const kv::wire::Message m = kv::wire::DecodeMessage(bytes);
+        Touch(m.value);
+        for (const kv::Variant& arg : m.args) Touch(arg);
         const std::string again = kv::wire::EncodeMessage(m);
         if (kv::wire::EncodeMessage(kv::wire::DecodeMessage(again)) != again) std::abort();
     } catch (const kv::wire::EWireError&) {

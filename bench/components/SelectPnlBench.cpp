@@ -11,15 +11,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <random>
-#include <string>
-#include <utility>
 #include <vector>
 
+#include "RatioReporter.h"
 #include "components/SelectPnl.h"
 
 namespace kv {
@@ -70,40 +67,6 @@ void BM_AddRowShuffledInUpdate(benchmark::State& state) { AddRows(state, true, t
 BENCHMARK(BM_AddRowInOrder)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_AddRowInOrderInUpdate)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_AddRowShuffledInUpdate)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
-
-// Prints, after the table, how the time for 100,000 rows compares to that for
-// 10,000 rows of the same family (10 means a constant cost per row), from the
-// medians when runs are repeated.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if ((!single && !median) || run.run_name.args.empty()) continue;
-            FTimes[run.run_name.function_name][std::stol(run.run_name.args)] = {run.GetAdjustedRealTime(),
-                                                                               run.GetAdjustedCPUTime()};
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        for (const auto& [family, times] : FTimes) {
-            const auto small = times.find(10000);
-            const auto large = times.find(100000);
-            if (small == times.end() || large == times.end() || small->second.first <= 0 ||
-                small->second.second <= 0)
-                continue;
-            std::printf("%s: 100000 rows take %.1f times as long as 10000 rows (CPU time: %.1f times)\n",
-                        family.c_str(), large->second.first / small->second.first,
-                        large->second.second / small->second.second);
-        }
-    }
-
-private:
-    // Real and CPU time per family and row count.
-    std::map<std::string, std::map<long, std::pair<double, double>>> FTimes;
-};
 
 }  // namespace
 }  // namespace kv

@@ -1,6 +1,26 @@
 // The host-visible boundary of a report-program plug-in: the controller the host
 // obtains from the plug-in's one export and drives by its virtual operations.
 // Field order, slot order and types are fixed: hosts compile against them.
+//
+// Error policy of this boundary:
+// - GetController never raises: a C export cannot carry a C++ exception to a host
+//   built with another toolchain. Without a registered controller class it writes
+//   the class error to the log and returns null.
+// - Initialize may raise. The form-class error (EDLLInternalError, "KVN DLL
+//   Internal Error :\rNot Assign \"frmBaseGeneClass\" varible") is part of the
+//   contract, and so is whatever the form's own creation and initialisation raise
+//   outside its event handlers. A host calls it inside its own exception handling.
+// - ShowFormModal and SetVisible may raise what showing the form raises before its
+//   event loop runs (an invalid operation, such as showing a form that is already
+//   modal). An exception of a handler while the form runs (a click, a key, a
+//   paint, a close query) never reaches the host: the plug-in's application
+//   object handles it (shows and logs it) where Qt called the handler, and the
+//   form goes on.
+// - ApplyRequest and Notify report failure by result (-1) and never raise.
+// - GetVersion, GetVisible, GetHandle, GetInfo, IsFormFreed and CloseForm only
+//   read or release; without a form they return their neutral values.
+// - The event slots (11-17) call the host's OnEvent; what that callback raises
+//   goes back to the host unchanged.
 #pragma once
 
 #include <cstdint>
@@ -64,6 +84,7 @@ public:
 
 }  // namespace kv
 
-// The plug-in's only export.
+// The plug-in's only export; never raises (null when the module has no controller
+// class).
 extern "C" kv::TDLLBaseController* GetController();
 using GetControllerFn = kv::TDLLBaseController* (*)();

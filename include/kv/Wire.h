@@ -26,7 +26,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-inline constexpr std::uint32_t kDefaultMaxFrameBytes = 64u * 1024u * 1024u;
+// Large enough for a user's schemes and any request; small enough that a frame
+// and what is decoded from it stay cheap.
+inline constexpr std::uint32_t kDefaultMaxFrameBytes = 4u * 1024u * 1024u;
+// Values one decode may build (every array element counts): bounds the memory a
+// frame of one-byte elements can make the decoder use.
+inline constexpr std::size_t kDefaultMaxElements = 256u * 1024u;
+// An Invoke's call key (see Message::key) is at most this long.
+inline constexpr std::size_t kMaxCallKeyBytes = 128;
 inline constexpr std::size_t kFrameHeaderBytes = 4;
 // Arrays nested deeper than this are refused when decoding (and encoding), which
 // bounds the decoder's recursion whatever the input.
@@ -42,14 +49,20 @@ inline constexpr std::uint64_t kTagArray = 0x4B5603;    // [[low1, high1 (, low2
 // and String stay apart (a String that is not valid UTF-8 still comes back byte for
 // byte), Date keeps its day count, arrays keep their dimensions and bounds.
 // Dispatch values cannot leave the process: EWireError.
+struct DecodeLimits {
+    int maxNesting = kMaxNesting;
+    std::size_t maxElements = kDefaultMaxElements;
+};
+
 std::string EncodeVariant(const Variant& value);
 Variant DecodeVariant(std::string_view cbor, int maxNesting = kMaxNesting);
+Variant DecodeVariant(std::string_view cbor, const DecodeLimits& limits);
 
 // What travels in one frame. Requests go from the client to the server, every
 // request but Release is answered by exactly one reply (Created, Result, Rows or
 // Error).
 enum class Op : std::uint8_t {
-    Create = 1,     // text = ProgID                       -> Created(objectId)
+    Create = 1,     // text = ProgID (, user, credential)  -> Created(objectId)
     Invoke = 2,     // objectId, text = member, kind, args -> Result(value, args)
     FetchRows = 3,  // objectId, text = provider name      -> Rows(value)
     Release = 4,    // objectId; no reply
@@ -66,6 +79,14 @@ struct Message {
     InvokeKind kind = InvokeKind::Method;
     std::vector<Variant> args;
     Variant value;
+    // Create only, optional: who opens the session, and the credential the
+    // server checks. The first Create that carries them binds the session.
+    std::string user;
+    std::string credential;
+    // Invoke only, optional: the client's key for this call. A submission sent
+    // again with the same key (a retry after a lost reply) is answered with the
+    // job of the first one instead of making a second.
+    std::string key;
 };
 
 Message CreateMessage(std::string progId);
@@ -79,6 +100,7 @@ Message ErrorMessage(std::string text);
 
 std::string EncodeMessage(const Message& message);
 Message DecodeMessage(std::string_view body, int maxNesting = kMaxNesting);
+Message DecodeMessage(std::string_view body, const DecodeLimits& limits);
 
 // The frame around a body; EWireError when the body exceeds the maximum.
 std::string EncodeFrame(std::string_view body, std::uint32_t maxFrameBytes = kDefaultMaxFrameBytes);

@@ -1,16 +1,29 @@
 // The TCP side of the application server: a QTcpServer whose every connection is
-// one TAppServerSession. Runs on the thread of its event loop; connections are
-// served one frame at a time, so a slow or broken client holds up no one.
+// one TAppServerSession. The network is served on the thread of the daemon's event
+// loop; each session does its work (the database) on a thread of its own, so a
+// call that waits for the database's write lock holds up only its own client.
+//
+// Bounds a client cannot talk its way past: one request in work per session, at
+// most maxPendingWriteBytes of replies waiting to be written before the session
+// stops reading (the client that does not read is not read from either), a
+// partial-frame timeout and an idle timeout, a session limit, and a pause in
+// accepting while the process is short of file descriptors.
 #pragma once
 
 #include <QHostAddress>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTcpServer>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
+#include <map>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "AppServerSession.h"
 #include "kv/Wire.h"
@@ -28,6 +41,16 @@ public:
         quint16 port = kDefaultServerPort;  // 0: any free port (see Port())
         std::uint32_t maxFrameBytes = wire::kDefaultMaxFrameBytes;
         ObjectFactory factory;
+        // Set: every session signs in with a credential this accepts before it
+        // makes objects (TAppServerSession::RequireSignIn).
+        CredentialCheck signIn;
+        int maxSessions = 256;
+        std::size_t maxObjectsPerSession = TAppServerSession::kDefaultMaxObjects;
+        std::size_t maxPendingWriteBytes = 1024 * 1024;
+        // A frame begun must be complete within this time; 0: no limit.
+        int frameTimeoutMs = 30 * 1000;
+        // A connection with no request for this long is closed; 0: never.
+        int idleTimeoutMs = 2 * 60 * 60 * 1000;
     };
 
     explicit TAppServerDaemon(Options options, QObject* parent = nullptr);
@@ -40,12 +63,29 @@ public:
     // Open client sessions; may be read from any thread.
     int SessionCount() const noexcept { return sessions_.load(); }
 
+    // Descriptors the process may still open (RLIMIT_NOFILE less those open).
+    static int FreeDescriptors();
+    // A session's thread has its event loop; called on that thread.
+    void ThreadStarted() noexcept { --startingThreads_; }
+
+    // A session's reply (nothing for a Release), posted from its worker thread;
+    // dropped when the connection has gone meanwhile.
+    void Deliver(quint64 connectionId, std::optional<std::string> reply);
+
 private:
     void AcceptConnections();
+    bool ShortOfDescriptors() const;
+    // While accepting waits for descriptors: accepts again once they are back.
+    void GuardDescriptors();
 
     Options options_;
     QTcpServer server_{this};
+    QTimer resumeTimer_{this};
     std::atomic<int> sessions_{0};
+    std::atomic<int> startingThreads_{0};
+    quint64 nextConnectionId_ = 1;
+    std::map<quint64, QObject*> connections_;
+    std::vector<QPointer<QThread>> workerThreads_;
 };
 
 // A daemon on a thread of its own, for a process that wants to serve while its

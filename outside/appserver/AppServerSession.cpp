@@ -1,5 +1,8 @@
 #include "AppServerSession.h"
 
+#include <dirent.h>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cctype>
 
@@ -16,11 +19,32 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-ObjectFactory ReportCounterFactory(std::string databasePath) {
-    return [path = std::move(databasePath)](const std::string& progId) -> DispatchPtr {
+int FreeDescriptors() {
+    constexpr int kPlenty = 1 << 20;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kPlenty;
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir) return kPlenty;  // cannot tell: let the system calls decide
+    long long open = -1;        // the directory's own descriptor is listed too
+    while (const dirent* entry = readdir(dir))
+        if (entry->d_name[0] != '.') ++open;
+    closedir(dir);
+    const long long free = static_cast<long long>(limit.rlim_cur) - open;
+    return free > kPlenty ? kPlenty : static_cast<int>(free);
+}
+
+ObjectFactory ReportCounterFactory(std::string databasePath, TdmReportCounter::Policy policy) {
+    return [path = std::move(databasePath), policy](const std::string& progId) -> DispatchPtr {
         if (!EqualsIgnoringCase(progId, kReportCounterProgId))
             throw EOleError("the application server does not serve the class \"" + progId + "\"");
-        return CreateReportCounter(path);
+        return CreateReportCounter(path, policy);
+    };
+}
+
+CredentialCheck StoredCredentials(std::string databasePath) {
+    return [path = std::move(databasePath)](const std::string& user, const std::string& credential) {
+        TReportCounterStore store(path);
+        return store.CheckCredential(user, credential);
     };
 }
 
@@ -40,6 +64,17 @@ std::optional<wire::Message> TAppServerSession::Handle(wire::Message request) {
         case Op::Create: {
             if (objects_.size() >= maxObjects_)
                 return wire::ErrorMessage("too many objects in this session (at most " + std::to_string(maxObjects_) + ")");
+            if (!request.user.empty()) {
+                if (!user_.empty() && request.user != user_)
+                    return wire::ErrorMessage("this session is signed in as another user");
+                if (user_.empty() && signIn_ && !signIn_(request.user, request.credential))
+                    return wire::ErrorMessage("sign-in refused: unknown user or wrong credential");
+                user_ = request.user;
+            }
+            if (signIn_ && user_.empty())
+                return wire::ErrorMessage("this application server requires sign-in: no user was given");
+            if (FreeDescriptors() < kObjectDescriptorReserve)
+                return wire::ErrorMessage("the application server is short of file descriptors; try again later");
             DispatchPtr object = factory_(request.text);
             if (!object) throw EOleError("the class \"" + request.text + "\" made no object");
             while (nextId_ == 0 || objects_.count(nextId_)) ++nextId_;
@@ -49,7 +84,16 @@ std::optional<wire::Message> TAppServerSession::Handle(wire::Message request) {
         }
         case Op::Invoke: {
             DispatchPtr object = Object(request.objectId);
-            Variant result = object->Invoke(request.text, request.kind, request.args);
+            auto* taker = dynamic_cast<ICallContextTaker*>(object.get());
+            if (taker) taker->SetCallContext(CallContext{user_, request.key});
+            Variant result;
+            try {
+                result = object->Invoke(request.text, request.kind, request.args);
+            } catch (...) {
+                if (taker) taker->SetCallContext({});
+                throw;
+            }
+            if (taker) taker->SetCallContext({});
             return wire::ResultMessage(std::move(result), std::move(request.args));
         }
         case Op::FetchRows: {

@@ -1,7 +1,9 @@
 #include "ReportCounterStore.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QRandomGenerator>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
@@ -12,12 +14,16 @@
 #include <atomic>
 #include <cstdio>
 
+#include "kv/Utf8.h"
 #include "kv/Wire.h"
 
 namespace kv::appserver {
 namespace {
 
-constexpr int kSchemaVersion = 1;
+// 1: the first layout. 2: scheme names in one canonical form with their kind
+// beside them; submission keys on jobs. 3: sign-in credentials.
+constexpr int kSchemaVersion = 3;
+constexpr int kCredentialRounds = 20000;
 constexpr int kBusyTimeoutMs = 10000;
 // Job numbers have exactly eight characters: clients derive a report key from the
 // first eight characters of a job number, so those must tell jobs apart.
@@ -44,8 +50,31 @@ void ExecDirect(const QSqlDatabase& db, const char* sql) {
 
 // Qt binds a null QString as SQL NULL; an empty text must stay an empty text.
 QString NonNull(QString s) { return s.isNull() ? QStringLiteral("") : s; }
-QString Q(const std::string& s) { return NonNull(QString::fromStdString(s)); }
-std::string S(const QVariant& v) { return v.toString().toStdString(); }
+QString QText(const std::string& s) { return NonNull(QString::fromStdString(s)); }
+
+// Texts are stored as sent: valid UTF-8 as TEXT, anything else as a BLOB of the
+// same bytes. A QString would turn every invalid byte into U+FFFD, and two user
+// IDs that differ only there would become one.
+QVariant Q(const std::string& s) {
+    if (!IsValidUtf8(s)) return QVariant(QByteArray(s.data(), static_cast<qsizetype>(s.size())));
+    return QVariant(QText(s));
+}
+std::string S(const QVariant& v) {
+    if (v.typeId() == QMetaType::QByteArray) {
+        const QByteArray raw = v.toByteArray();
+        return std::string(raw.constData(), static_cast<std::size_t>(raw.size()));
+    }
+    return v.toString().toStdString();
+}
+
+// A scheme name is one name whatever kind it travelled as: the column holds its
+// bytes in the canonical form of Q, the kind goes in a column of its own.
+QVariant NameColumn(const Variant& name) { return Q(name.ToString()); }
+int NameKind(const Variant& name) { return name.Type() == VarType::Bytes ? 1 : 0; }
+Variant NameFromColumns(const QVariant& name, const QVariant& kind) {
+    std::string bytes = S(name);
+    return kind.toInt() == 1 ? Variant::Bytes(std::move(bytes)) : Variant(std::move(bytes));
+}
 
 // Text keeps its kind in the database: Bytes as a BLOB, String as TEXT (or as a
 // BLOB when it is not valid UTF-8, so no byte is lost on the way through QString).
@@ -136,27 +165,35 @@ std::string TReportCounterStore::DefaultPath() {
 
 void TReportCounterStore::Open() {
     if (path_.empty()) throw EStoreError("no database file given");
-    const QFileInfo info(Q(path_));
+    const QFileInfo info(QText(path_));
     if (!info.absoluteDir().exists())
         throw EStoreError("the folder of the database file does not exist: " + info.absolutePath().toStdString());
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
     if (!db_.isValid()) throw EStoreError("the Qt SQLite driver (QSQLITE) is not available");
-    db_.setDatabaseName(Q(path_));
+    db_.setDatabaseName(QText(path_));
     db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
-    if (!db_.open()) Fail(QStringLiteral("cannot open the database ") + Q(path_), db_.lastError());
+    if (!db_.open()) Fail(QStringLiteral("cannot open the database ") + QText(path_), db_.lastError());
     ExecDirect(db_, "PRAGMA journal_mode=WAL");
     ExecDirect(db_, "PRAGMA synchronous=NORMAL");
     ExecDirect(db_, "PRAGMA foreign_keys=ON");
     CreateSchema();
 }
 
-void TReportCounterStore::CreateSchema() {
-    Transaction t(db_);
+int TReportCounterStore::SchemaVersion() {
     QSqlQuery version(db_);
     if (!version.exec(QStringLiteral("PRAGMA user_version")) || !version.next())
         Fail(QStringLiteral("cannot read the schema version"), version.lastError());
     const int current = version.value(0).toInt();
     version.finish();
+    return current;
+}
+
+void TReportCounterStore::CreateSchema() {
+    // A file already in the current layout needs no write: opening it must not
+    // wait for another process's write lock.
+    if (SchemaVersion() == kSchemaVersion) return;
+    Transaction t(db_);
+    const int current = SchemaVersion();
     if (current > kSchemaVersion)
         throw EStoreError("the database " + path_ + " was made by a newer application server (schema " +
                           std::to_string(current) + ")");
@@ -201,22 +238,57 @@ void TReportCounterStore::CreateSchema() {
                " client_time REAL,"
                " recorded TEXT NOT NULL)");
     ExecDirect(db_, "CREATE INDEX IF NOT EXISTS job_status_job ON job_status (job_no)");
-    if (current < kSchemaVersion) ExecDirect(db_, "PRAGMA user_version = 1");
+    if (current < 2) {
+        ExecDirect(db_, "ALTER TABLE schemes ADD COLUMN name_kind INTEGER NOT NULL DEFAULT 0");
+        ExecDirect(db_, "ALTER TABLE jobs ADD COLUMN submit_key TEXT");
+        ExecDirect(db_, "CREATE UNIQUE INDEX IF NOT EXISTS jobs_submit_key ON jobs (submit_key)");
+        CanonicalizeNames();
+    }
+    if (current < 3) {
+        ExecDirect(db_,
+                   "CREATE TABLE IF NOT EXISTS credentials ("
+                   " user_id TEXT PRIMARY KEY,"
+                   " salt BLOB NOT NULL,"
+                   " hash BLOB NOT NULL)");
+    }
+    if (current < kSchemaVersion) ExecDirect(db_, "PRAGMA user_version = 3");
     t.Commit();
+}
+
+// Names stored by the first layout as BLOBs because they arrived as Bytes, though
+// they are valid UTF-8, take the canonical form. One that would collide with a
+// name already stored in that form stays as it is: nothing is dropped.
+void TReportCounterStore::CanonicalizeNames() {
+    QSqlQuery blobs(db_);
+    if (!blobs.exec(QStringLiteral("SELECT id, ncondition FROM schemes WHERE typeof(ncondition) = 'blob'")))
+        Fail(QStringLiteral("cannot read the scheme names"), blobs.lastError());
+    std::vector<std::pair<qlonglong, std::string>> names;
+    while (blobs.next()) names.emplace_back(blobs.value(0).toLongLong(), S(blobs.value(1)));
+    blobs.finish();
+    for (const auto& [id, name] : names) {
+        if (!IsValidUtf8(name)) continue;
+        QSqlQuery update = Prepare(db_, "UPDATE OR IGNORE schemes SET ncondition = ?, name_kind = 1 WHERE id = ?");
+        update.addBindValue(Q(name));
+        update.addBindValue(id);
+        Exec(update);
+    }
+    QSqlQuery kinds(db_);
+    if (!kinds.exec(QStringLiteral("UPDATE schemes SET name_kind = 1 WHERE typeof(ncondition) = 'blob'")))
+        Fail(QStringLiteral("cannot mark the scheme names"), kinds.lastError());
 }
 
 // ---- schemes --------------------------------------------------------------------------
 
 std::vector<SchemeRow> TReportCounterStore::LoadSchemes(const std::string& creator, const std::string& programme) {
     QSqlQuery q = Prepare(db_,
-                          "SELECT ncondition, creator, programme, scondition, vcondition, create_date"
+                          "SELECT ncondition, creator, programme, scondition, vcondition, create_date, name_kind"
                           " FROM schemes WHERE creator = ? AND programme = ? ORDER BY ncondition, id");
     q.addBindValue(Q(creator));
     q.addBindValue(Q(programme));
     Exec(q);
     std::vector<SchemeRow> rows;
     while (q.next()) {
-        rows.push_back(SchemeRow{FromColumn(q.value(0)), S(q.value(1)), S(q.value(2)), FromColumn(q.value(3)),
+        rows.push_back(SchemeRow{NameFromColumns(q.value(0), q.value(6)), S(q.value(1)), S(q.value(2)), FromColumn(q.value(3)),
                                  FromColumn(q.value(4)), S(q.value(5))});
     }
     return rows;
@@ -228,14 +300,15 @@ TReportCounterStore::SaveResult TReportCounterStore::SaveScheme(const SchemeRow&
                                "UPDATE schemes SET scondition = ?, vcondition = ?, create_date = ?"
                                " WHERE creator = ? AND programme = ? AND ncondition = ?");
     QSqlQuery insert = Prepare(db_,
-                               "INSERT INTO schemes (ncondition, creator, programme, scondition, vcondition, create_date)"
-                               " VALUES (?, ?, ?, ?, ?, ?)");
-    insert.addBindValue(ToColumn(row.name));
+                               "INSERT INTO schemes (ncondition, creator, programme, scondition, vcondition, create_date,"
+                               " name_kind) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    insert.addBindValue(NameColumn(row.name));
     insert.addBindValue(Q(row.creator));
     insert.addBindValue(Q(row.programme));
     insert.addBindValue(ToColumn(row.fieldList));
     insert.addBindValue(ToColumn(row.valueText));
     insert.addBindValue(Q(row.createDate));
+    insert.addBindValue(NameKind(row.name));
     if (insert.exec()) {
         t.Commit();
         return SaveResult::Inserted;
@@ -247,7 +320,7 @@ TReportCounterStore::SaveResult TReportCounterStore::SaveScheme(const SchemeRow&
     update.addBindValue(Q(row.createDate));
     update.addBindValue(Q(row.creator));
     update.addBindValue(Q(row.programme));
-    update.addBindValue(ToColumn(row.name));
+    update.addBindValue(NameColumn(row.name));
     Exec(update);
     t.Commit();
     return SaveResult::Replaced;
@@ -258,7 +331,7 @@ bool TReportCounterStore::DeleteScheme(const SchemeKey& key) {
     QSqlQuery q = Prepare(db_, "DELETE FROM schemes WHERE creator = ? AND programme = ? AND ncondition = ?");
     q.addBindValue(Q(key.creator));
     q.addBindValue(Q(key.programme));
-    q.addBindValue(ToColumn(key.name));
+    q.addBindValue(NameColumn(key.name));
     Exec(q);
     const bool removed = q.numRowsAffected() > 0;
     t.Commit();
@@ -268,14 +341,15 @@ bool TReportCounterStore::DeleteScheme(const SchemeKey& key) {
 TReportCounterStore::RenameResult TReportCounterStore::RenameScheme(const SchemeKey& from, const SchemeKey& to) {
     Transaction t(db_);
     QSqlQuery q = Prepare(db_,
-                          "UPDATE schemes SET ncondition = ?, creator = ?, programme = ?"
+                          "UPDATE schemes SET ncondition = ?, name_kind = ?, creator = ?, programme = ?"
                           " WHERE creator = ? AND programme = ? AND ncondition = ?");
-    q.addBindValue(ToColumn(to.name));
+    q.addBindValue(NameColumn(to.name));
+    q.addBindValue(NameKind(to.name));
     q.addBindValue(Q(to.creator));
     q.addBindValue(Q(to.programme));
     q.addBindValue(Q(from.creator));
     q.addBindValue(Q(from.programme));
-    q.addBindValue(ToColumn(from.name));
+    q.addBindValue(NameColumn(from.name));
     if (!q.exec()) {
         if (IsUniqueViolation(q.lastError())) return RenameResult::NameTaken;
         Fail(QStringLiteral("cannot rename the scheme"), q.lastError());
@@ -327,14 +401,72 @@ void TReportCounterStore::SetRights(const std::string& user, const std::string& 
     t.Commit();
 }
 
+// ---- credentials ----------------------------------------------------------------------
+
+namespace {
+
+QByteArray CredentialHash(const QByteArray& salt, const std::string& secret) {
+    QByteArray h = salt + QByteArray(secret.data(), static_cast<qsizetype>(secret.size()));
+    for (int i = 0; i < kCredentialRounds; ++i)
+        h = QCryptographicHash::hash(salt + h, QCryptographicHash::Sha256);
+    return h;
+}
+
+// Compares without stopping at the first difference.
+bool SameBytes(const QByteArray& a, const QByteArray& b) {
+    if (a.size() != b.size()) return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+}  // namespace
+
+void TReportCounterStore::SetCredential(const std::string& user, const std::string& secret) {
+    Transaction t(db_);
+    if (secret.empty()) {
+        QSqlQuery q = Prepare(db_, "DELETE FROM credentials WHERE user_id = ?");
+        q.addBindValue(Q(user));
+        Exec(q);
+    } else {
+        QByteArray salt(16, '\0');
+        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), salt.size() / 4);
+        QSqlQuery q = Prepare(db_, "INSERT OR REPLACE INTO credentials (user_id, salt, hash) VALUES (?, ?, ?)");
+        q.addBindValue(Q(user));
+        q.addBindValue(salt);
+        q.addBindValue(CredentialHash(salt, secret));
+        Exec(q);
+    }
+    t.Commit();
+}
+
+bool TReportCounterStore::CheckCredential(const std::string& user, const std::string& secret) {
+    QSqlQuery q = Prepare(db_, "SELECT salt, hash FROM credentials WHERE user_id = ?");
+    q.addBindValue(Q(user));
+    Exec(q);
+    if (!q.next()) return false;
+    return !secret.empty() && SameBytes(CredentialHash(q.value(0).toByteArray(), secret), q.value(1).toByteArray());
+}
+
 // ---- jobs -----------------------------------------------------------------------------
 
 std::string TReportCounterStore::AddJob(const NewJob& job) {
     Transaction t(db_);
+    if (!job.submitKey.empty()) {
+        // Inside the write transaction: a retry racing its own first attempt still
+        // sees one job.
+        QSqlQuery seen = Prepare(db_, "SELECT job_no, user_id FROM jobs WHERE submit_key = ?");
+        seen.addBindValue(Q(job.submitKey));
+        Exec(seen);
+        if (seen.next()) {
+            if (S(seen.value(1)) != job.user) throw EStoreError("the submission key is another user's");
+            return S(seen.value(0));
+        }
+    }
     const QString now = NowUtc();
     QSqlQuery insert = Prepare(db_,
-                               "INSERT INTO jobs (user_id, program, kind, mode, computer, created, status, request)"
-                               " VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+                               "INSERT INTO jobs (user_id, program, kind, mode, computer, created, status, request,"
+                               " submit_key) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     insert.addBindValue(Q(job.user));
     insert.addBindValue(Q(job.program));
     insert.addBindValue(Q(job.kind));
@@ -343,6 +475,7 @@ std::string TReportCounterStore::AddJob(const NewJob& job) {
     insert.addBindValue(now);
     insert.addBindValue(Q(job.status));
     insert.addBindValue(QByteArray(job.request.data(), static_cast<qsizetype>(job.request.size())));
+    insert.addBindValue(job.submitKey.empty() ? QVariant(QMetaType(QMetaType::QString)) : Q(job.submitKey));
     Exec(insert);
     const long long id = insert.lastInsertId().toLongLong();
     if (id <= 0 || id > kLastJobId) throw EStoreError("the job queue has run out of job numbers");

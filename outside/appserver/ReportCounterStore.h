@@ -27,7 +27,9 @@ public:
 };
 
 // One condition scheme. Name, field list and value text keep their kind: text that
-// arrives as Bytes (a code-page encoding) is stored and returned as Bytes.
+// arrives as Bytes (a code-page encoding) is stored and returned as Bytes. Every
+// text comes back byte for byte as it was sent. A name is one name whether it
+// travels as Bytes or as String: the kind does not make a second scheme.
 struct SchemeRow {
     Variant name;         // NCONDITION
     std::string creator;  // CREATOR
@@ -60,6 +62,9 @@ struct NewJob {
     std::string computer;
     std::string status;
     std::string request;  // the whole request, as kv_wire CBOR
+    // The client's key for this submission; "" for none. A second AddJob with the
+    // same key (and user) returns the first one's number and stores nothing.
+    std::string submitKey;
 };
 
 struct JobRecord {
@@ -105,6 +110,10 @@ public:
     RenameResult RenameScheme(const SchemeKey& from, const SchemeKey& to);
 
     std::optional<RightsRow> Rights(const std::string& user, const std::string& program);
+    // A user's sign-in credential, kept as a salted, iterated hash; "" removes it.
+    void SetCredential(const std::string& user, const std::string& secret);
+    // True when the user has a credential and the secret matches it.
+    bool CheckCredential(const std::string& user, const std::string& secret);
     void SetRights(const std::string& user, const std::string& program, const RightsRow& rights);
 
     // Stores the job and its first status row in one transaction and returns its
@@ -121,6 +130,8 @@ private:
     class Transaction;
     void Open();
     void CreateSchema();
+    int SchemaVersion();
+    void CanonicalizeNames();
 
     std::string path_;
     QString connection_;

@@ -108,11 +108,12 @@ Variant DefaultRightsList() {
 
 }  // namespace
 
-TdmReportCounter::TdmReportCounter(const std::string& databasePath) : store_(databasePath) {}
+TdmReportCounter::TdmReportCounter(const std::string& databasePath, Policy policy)
+    : store_(databasePath), policy_(policy) {}
 
-DispatchPtr CreateReportCounter(const std::string& databasePath) {
+DispatchPtr CreateReportCounter(const std::string& databasePath, TdmReportCounter::Policy policy) {
     try {
-        return std::make_shared<TdmReportCounter>(databasePath);
+        return std::make_shared<TdmReportCounter>(databasePath, policy);
     } catch (const std::exception& e) {
         throw EOleError(std::string("cannot open the application server's database: ") + e.what());
     }
@@ -178,9 +179,16 @@ Variant TdmReportCounter::Invoke(const std::string& member, InvokeKind kind, std
     throw EOleError(std::string(kReportCounterProgId) + " has no member \"" + member + "\"");
 }
 
+void TdmReportCounter::RequireOwner(const std::string& user, const char* what) const {
+    if (context_.user.empty() || user == context_.user) return;
+    throw EOleError(std::string(what) + " belongs to another user than the one signed in");
+}
+
 void TdmReportCounter::LoadTable(Variant& key) {
     if (!IsList(key, 2)) throw EOleError("LoadTable expects an array [UserID, ProgramCode]");
-    schemeRows_ = store_.LoadSchemes(TextOf(Item(key, 0)), TextOf(Item(key, 1)));
+    const std::string user = TextOf(Item(key, 0));
+    RequireOwner(user, "the scheme list");
+    schemeRows_ = store_.LoadSchemes(user, TextOf(Item(key, 1)));
 }
 
 std::string TdmReportCounter::InsertConTable(Variant& values) {
@@ -191,6 +199,7 @@ std::string TdmReportCounter::InsertConTable(Variant& values) {
         SchemeRow row{name, TextOf(Item(values, 1)), TextOf(Item(values, 3)), Item(values, 4), Item(values, 5),
                       TextOf(Item(values, 2))};
         if (!IsScalar(row.fieldList) || !IsScalar(row.valueText)) return "the scheme's field list and values must be texts";
+        RequireOwner(row.creator, "the scheme");
         const bool replace = Item(values, 6).ToBool();
         if (store_.SaveScheme(row, replace) == TReportCounterStore::SaveResult::NameTaken)
             return "a scheme of this name already exists";
@@ -203,7 +212,9 @@ std::string TdmReportCounter::InsertConTable(Variant& values) {
 // Deleting a scheme that is already gone succeeds: the caller's wish holds either way.
 std::string TdmReportCounter::DeleteConTable(Variant& key) {
     try {
-        store_.DeleteScheme(KeyOf(key));
+        const SchemeKey k = KeyOf(key);
+        RequireOwner(k.creator, "the scheme");
+        store_.DeleteScheme(k);
         return {};
     } catch (const std::exception& e) {
         return std::string("the scheme could not be deleted: ") + e.what();
@@ -212,7 +223,11 @@ std::string TdmReportCounter::DeleteConTable(Variant& key) {
 
 std::string TdmReportCounter::ChangeConName(Variant& oldKey, Variant& newKey) {
     try {
-        switch (store_.RenameScheme(KeyOf(oldKey), KeyOf(newKey))) {
+        const SchemeKey from = KeyOf(oldKey);
+        const SchemeKey to = KeyOf(newKey);
+        RequireOwner(from.creator, "the scheme");
+        RequireOwner(to.creator, "the new scheme");
+        switch (store_.RenameScheme(from, to)) {
         case TReportCounterStore::RenameResult::Renamed: return {};
         case TReportCounterStore::RenameResult::NotFound: return "the scheme to rename does not exist";
         case TReportCounterStore::RenameResult::NameTaken: return "a scheme of the new name already exists";
@@ -234,10 +249,13 @@ std::string TdmReportCounter::SubmitJob(const Variant& request, const std::strin
     const Variant& env = Item(request, 0);
     job.program = EnvText(env, kEnvProgram);
     job.user = EnvText(env, kEnvUser);
+    if (!context_.user.empty() && job.user != context_.user)
+        return RequestFailed("the request is submitted for another user than the one signed in");
     job.kind = EnvText(env, kEnvJobKind);
     job.mode = EnvInt(env, kEnvMode);
     job.computer = computer;
     job.status = status;
+    job.submitKey = context_.submitKey;
     try {
         job.request = wire::EncodeVariant(request);
     } catch (const std::exception& e) {
@@ -266,11 +284,12 @@ Variant TdmReportCounter::GetPower(const Variant& query) {
     if (!IsList(query, 3)) throw EOleError("GetPower expects an array [DbName, UserID, ProgramCode, \"\"]");
     const std::string user = TextOf(Item(query, 1));
     const std::string program = TextOf(Item(query, 2));
+    RequireOwner(user, "the rights asked for");
     Variant answer = Variant::Array(0, 5);
     answer[0] = Variant(user);
     const std::optional<RightsRow> rights = store_.Rights(user, program);
     if (!rights) {
-        answer[1] = Variant(program + ",Y,Y,YYYYYYYY,,");
+        answer[1] = Variant(program + (policy_.denyWithoutRights ? ",N,N,NNNNNNNN,," : ",Y,Y,YYYYYYYY,,"));
         answer[2] = Variant("");
         answer[3] = Variant("");
         answer[4] = Variant("");
@@ -290,6 +309,10 @@ Variant TdmReportCounter::GetPower(const Variant& query) {
 
 void TdmReportCounter::UpdateStatus1(Variant& jobNo, const Variant& messages, const Variant& when) {
     const std::string number = TextOf(jobNo);
+    if (!context_.user.empty()) {
+        const std::optional<JobRecord> job = store_.Job(number);
+        if (job) RequireOwner(job->user, "the job");
+    }
     std::optional<double> clientTime;
     if (when.Type() == VarType::Date || when.Type() == VarType::Double || when.Type() == VarType::Int)
         clientTime = when.ToDouble();

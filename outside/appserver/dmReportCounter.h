@@ -21,8 +21,13 @@
 // SCONDITION, VCONDITION and CREATE_DATE.
 //
 // Rights: a user with no row in the rights table has full rights on the program
-// and no limitation list: [UserID, "<ProgramCode>,Y,Y,YYYYYYYY,,", "", "", "", [0]].
-// A site restricts users by adding rows (TReportCounterStore::SetRights).
+// and no limitation list: [UserID, "<ProgramCode>,Y,Y,YYYYYYYY,,", "", "", "", [0]],
+// unless the server denies by default (Policy::denyWithoutRights): then none,
+// "<ProgramCode>,N,N,NNNNNNNN,,". A site sets rows with TReportCounterStore::SetRights.
+//
+// Ownership: in a session bound to a user (CallContext::user) every UserID a call
+// names (scheme keys, the request's submitter, GetPower's user, the job of
+// UpdateStatus1) must be that user; anything else is refused.
 //
 // Database: $KVN_APPSERVER_DB, else <user data dir>/kvn/appserver.sqlite; the
 // daemon takes --db. An object is bound to the thread that created it.
@@ -44,9 +49,36 @@ inline constexpr const char* kRequestFailed = "ERROR";
 // The storage kind that SQLType reports (the clients keep it and use it no further).
 inline constexpr std::int32_t kSQLTypeSQLite = 3;
 
-class TdmReportCounter : public IDispatchObject {
+// What a session knows about a call beyond its arguments. The daemon's session
+// sets it before each call on an object that takes it; an object made in process
+// never gets one.
+struct CallContext {
+    // The user the session was bound to when it opened; "" for a session that is
+    // not bound (in process, or a server that does not ask for sign-in). When set,
+    // every scheme and job the call names must be this user's.
+    std::string user;
+    // The call's own key (wire::Message::key): a submission sent again with the
+    // same key gets the first one's job number.
+    std::string submitKey;
+};
+
+class ICallContextTaker {
 public:
-    explicit TdmReportCounter(const std::string& databasePath);
+    virtual ~ICallContextTaker() = default;
+    virtual void SetCallContext(CallContext context) = 0;
+};
+
+struct ReportCounterPolicy {
+    // A user without a rights row has no rights (else full rights).
+    bool denyWithoutRights = false;
+};
+
+class TdmReportCounter : public IDispatchObject, public ICallContextTaker {
+public:
+    using Policy = ReportCounterPolicy;
+    explicit TdmReportCounter(const std::string& databasePath, Policy policy = {});
+
+    void SetCallContext(CallContext context) override { context_ = std::move(context); }
 
     Variant Invoke(const std::string& member, InvokeKind kind, std::vector<Variant>& args) override;
 
@@ -67,14 +99,18 @@ public:
 private:
     std::string SubmitJob(const Variant& request, const std::string& computer, const char* status);
     std::string RequestFailed(const std::string& why);
+    // Raises EOleError when the session is bound to another user.
+    void RequireOwner(const std::string& user, const char* what) const;
 
     TReportCounterStore store_;
     std::thread::id owner_ = std::this_thread::get_id();
     std::string errorDescript_;
     std::vector<SchemeRow> schemeRows_;
+    CallContext context_;
+    Policy policy_;
 };
 
 // A new dmReportCounter on the default database; EOleError when it cannot open.
-DispatchPtr CreateReportCounter(const std::string& databasePath);
+DispatchPtr CreateReportCounter(const std::string& databasePath, TdmReportCounter::Policy policy = {});
 
 }  // namespace kv::appserver

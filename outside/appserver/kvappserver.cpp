@@ -2,13 +2,18 @@
 // over TCP to the clients' socket connections.
 //
 //   kvappserver [--listen ADDRESS] [--port N] [--db FILE] [--max-frame BYTES]
+//               [--max-sessions N] [--frame-timeout-ms MS] [--idle-timeout-ms MS]
+//               [--require-sign-in] [--deny-without-rights] [--allow-insecure-remote]
+//   kvappserver --db FILE --set-credential USER     (reads the secret from stdin)
 //
 // Listens on 127.0.0.1 port 211 unless told otherwise; --port 0 picks a free port.
 // Once listening it prints one line "kvappserver listening on ADDRESS:PORT" on
 // standard output, so a starter can read the port from it.
 //
-// Clients are not authenticated: listen on an address other than the loopback one
-// only inside a network whose every machine may use the server.
+// --require-sign-in: every session opens with a user and a credential stored
+// with --set-credential, and acts for that user alone. The connection itself is
+// plain TCP, so listening on an address other than a loopback one is refused
+// unless --allow-insecure-remote says the network is trusted (with a warning).
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -45,7 +50,27 @@ int main(int argc, char** argv) {
                                       QStringLiteral("FILE"));
     const QCommandLineOption maxFrameOption(QStringLiteral("max-frame"), QStringLiteral("Largest frame accepted, in bytes."),
                                             QStringLiteral("BYTES"), QString::number(kv::wire::kDefaultMaxFrameBytes));
-    parser.addOptions({listenOption, portOption, dbOption, maxFrameOption});
+    const TAppServerDaemon::Options defaults;
+    const QCommandLineOption maxSessionsOption(QStringLiteral("max-sessions"),
+                                               QStringLiteral("Most client sessions at a time."), QStringLiteral("N"),
+                                               QString::number(defaults.maxSessions));
+    const QCommandLineOption frameTimeoutOption(QStringLiteral("frame-timeout-ms"),
+                                                QStringLiteral("Time a request frame may take to arrive (0: no limit)."),
+                                                QStringLiteral("MS"), QString::number(defaults.frameTimeoutMs));
+    const QCommandLineOption idleTimeoutOption(QStringLiteral("idle-timeout-ms"),
+                                               QStringLiteral("Idle time after which a connection is closed (0: never)."),
+                                               QStringLiteral("MS"), QString::number(defaults.idleTimeoutMs));
+    const QCommandLineOption signInOption(QStringLiteral("require-sign-in"),
+                                          QStringLiteral("Sessions must sign in with a stored credential."));
+    const QCommandLineOption denyOption(QStringLiteral("deny-without-rights"),
+                                        QStringLiteral("A user without a rights row has no rights."));
+    const QCommandLineOption insecureOption(QStringLiteral("allow-insecure-remote"),
+                                            QStringLiteral("Allow listening beyond loopback on plain TCP."));
+    const QCommandLineOption setCredentialOption(QStringLiteral("set-credential"),
+                                                 QStringLiteral("Store USER's credential, read from standard input, and exit."),
+                                                 QStringLiteral("USER"));
+    parser.addOptions({listenOption, portOption, dbOption, maxFrameOption, maxSessionsOption, frameTimeoutOption,
+                       idleTimeoutOption, signInOption, denyOption, insecureOption, setCredentialOption});
     parser.process(app);
 
     TAppServerDaemon::Options options;
@@ -59,6 +84,20 @@ int main(int argc, char** argv) {
     if (!ok || maxFrame == 0 || maxFrame > 0xFFFFFFFFull)
         return Fail(QStringLiteral("not a frame size: ") + parser.value(maxFrameOption));
     options.maxFrameBytes = static_cast<std::uint32_t>(maxFrame);
+    struct IntOption {
+        const QCommandLineOption* option;
+        int* target;
+        int least;
+    } ints[] = {{&maxSessionsOption, &options.maxSessions, 1},
+                {&frameTimeoutOption, &options.frameTimeoutMs, 0},
+                {&idleTimeoutOption, &options.idleTimeoutMs, 0}};
+    for (const IntOption& o : ints) {
+        const int value = parser.value(*o.option).toInt(&ok);
+        if (!ok || value < o.least)
+            return Fail(QStringLiteral("not a valid --") + o.option->names().front() + QStringLiteral(": ") +
+                        parser.value(*o.option));
+        *o.target = value;
+    }
 
     const std::string database =
         parser.isSet(dbOption) ? parser.value(dbOption).toStdString() : TReportCounterStore::DefaultPath();
@@ -67,7 +106,31 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         return Fail(QString::fromStdString(e.what()));
     }
-    options.factory = ReportCounterFactory(database);
+    if (parser.isSet(setCredentialOption)) {
+        char line[1024];
+        std::string secret = std::fgets(line, sizeof line, stdin) ? line : "";
+        while (!secret.empty() && (secret.back() == '\n' || secret.back() == '\r')) secret.pop_back();
+        if (secret.empty()) return Fail(QStringLiteral("no credential on standard input"));
+        try {
+            TReportCounterStore(database).SetCredential(parser.value(setCredentialOption).toStdString(), secret);
+        } catch (const std::exception& e) {
+            return Fail(QString::fromStdString(e.what()));
+        }
+        return 0;
+    }
+    if (!options.address.isLoopback()) {
+        if (!parser.isSet(insecureOption))
+            return Fail(QStringLiteral("refusing to listen on %1: connections are not encrypted; listen on a loopback "
+                                       "address, or pass --allow-insecure-remote inside a trusted network")
+                            .arg(options.address.toString()));
+        std::fprintf(stderr, "kvappserver: warning: listening on %s without encryption%s\n",
+                     options.address.toString().toLocal8Bit().constData(),
+                     parser.isSet(signInOption) ? "" : " and without sign-in");
+    }
+    TdmReportCounter::Policy policy;
+    policy.denyWithoutRights = parser.isSet(denyOption);
+    options.factory = ReportCounterFactory(database, policy);
+    if (parser.isSet(signInOption)) options.signIn = StoredCredentials(database);
 
     TAppServerDaemon daemon(options);
     QString error;

@@ -1,6 +1,6 @@
 #include "HostRequest.h"
 
-#include <QFile>
+#include <QStringDecoder>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -9,6 +9,8 @@
 #include <cmath>
 #include <limits>
 #include <vector>
+
+#include "kv/BoundedFile.h"
 
 namespace kv::host {
 
@@ -58,6 +60,35 @@ Variant ModeOnlyRequest(int mode) {
 
 }  // namespace
 
+std::optional<QByteArray> RequestTextAsUtf8(const QByteArray& bytes, QString* error) {
+    if (bytes.startsWith("\xEF\xBB\xBF")) return bytes.mid(3);
+    const bool littleEndian = bytes.startsWith("\xFF\xFE"), bigEndian = bytes.startsWith("\xFE\xFF");
+    if (littleEndian || bigEndian) {
+        if (littleEndian && bytes.startsWith(QByteArray("\xFF\xFE\0\0", 4))) {
+            *error = QStringLiteral("the file is UTF-32; save it as UTF-8");
+            return std::nullopt;
+        }
+        if (bytes.size() % 2 != 0) {
+            *error = QStringLiteral("the file starts as UTF-16 but has an odd number of bytes");
+            return std::nullopt;
+        }
+        QStringDecoder decode(littleEndian ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        const QString text = decode(bytes.mid(2));
+        if (decode.hasError()) {
+            *error = QStringLiteral("the file starts as UTF-16 but is not valid UTF-16");
+            return std::nullopt;
+        }
+        return text.toUtf8();
+    }
+    // UTF-16 or UTF-32 without a byte order mark: JSON text never holds a NUL byte.
+    if (bytes.contains('\0')) {
+        *error = QStringLiteral("the file holds NUL bytes (UTF-16 or UTF-32 without a byte order mark?); "
+                                "save it as UTF-8");
+        return std::nullopt;
+    }
+    return bytes;
+}
+
 std::optional<Variant> VariantFromJson(const QByteArray& json, QString* error) {
     // A top-level scalar is valid JSON too; wrapping it lets one parser take both.
     QJsonParseError parseError{};
@@ -76,12 +107,17 @@ std::optional<Variant> BuildHostRequest(const QString& file, std::optional<int> 
         if (!mode) return std::nullopt;
         return ModeOnlyRequest(*mode);
     }
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read the request %1: %2").arg(file, f.errorString());
+    std::string bytes, why;
+    if (!ReadRegularFile(file.toStdString(), kMaxRequestBytes, bytes, &why)) {
+        *error = QStringLiteral("cannot read the request: %1").arg(QString::fromStdString(why));
         return std::nullopt;
     }
-    std::optional<Variant> request = VariantFromJson(f.readAll(), error);
+    const std::optional<QByteArray> json = RequestTextAsUtf8(QByteArray::fromStdString(bytes), error);
+    if (!json) {
+        *error = QStringLiteral("the request %1 is not usable: %2").arg(file, *error);
+        return std::nullopt;
+    }
+    std::optional<Variant> request = VariantFromJson(*json, error);
     if (!request) {
         *error = QStringLiteral("the request %1 is not usable: %2").arg(file, *error);
         return std::nullopt;

@@ -25,6 +25,8 @@ const TMessage kMessages[] = {
     {"E000015", "无法读取系统注册信息！", "無法讀取系統登錄資訊！", "Cannot read the system's registry settings!"},
     {"E000016", "客户端配置没有指定应用服务器！", "用戶端設定沒有指定應用伺服器！",
      "The client configuration names no application server!"},
+    // why the profile cannot be used
+    {"E000017", "配置文件无法使用：%s", "設定檔無法使用：%s", "The configuration cannot be used: %s"},
     // the text of "I" "000011"
     {"E000030", "无法设置基本选项！%s", "無法設定基本選項！%s", "Cannot fill in the base options! %s"},
     {"E000036", "此窗体不属于本程序！", "此視窗不屬於本程式！", "This form does not belong to the program!"},

@@ -1,10 +1,14 @@
 #include "SimpleSql.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlDriver>
 #include <QSqlRecord>
+
+#include <sqlite3.h>
 
 #include <vector>
 
@@ -14,22 +18,6 @@
 
 namespace kv::workcenter {
 namespace {
-
-// Statement words that write, change the connection or the schema, or run without
-// end (a recursive WITH). REPLACE is also a function: it counts only when no "("
-// follows.
-const QSet<QString>& ForbiddenWords() {
-    static const QSet<QString> words = {
-        QStringLiteral("INSERT"),    QStringLiteral("UPDATE"),   QStringLiteral("DELETE"),
-        QStringLiteral("CREATE"),    QStringLiteral("DROP"),     QStringLiteral("ALTER"),
-        QStringLiteral("ATTACH"),    QStringLiteral("DETACH"),   QStringLiteral("PRAGMA"),
-        QStringLiteral("VACUUM"),    QStringLiteral("REINDEX"),  QStringLiteral("ANALYZE"),
-        QStringLiteral("BEGIN"),     QStringLiteral("COMMIT"),   QStringLiteral("ROLLBACK"),
-        QStringLiteral("SAVEPOINT"), QStringLiteral("RELEASE"),  QStringLiteral("RECURSIVE"),
-        QStringLiteral("LOAD_EXTENSION"),
-    };
-    return words;
-}
 
 struct TStripped {
     QString Code;  // the statement with literals, quoted names and comments blanked
@@ -85,25 +73,110 @@ QString SimpleSqlRefusal(const QString& sql) {
     if (code.endsWith(u';')) code.chop(1);
     if (code.contains(u';')) return QStringLiteral("only one statement may be given");
 
+    // Only the statement's kind is judged here; what it may touch is judged by the
+    // database itself while the statement is compiled (see TStatementGuard).
     static const QRegularExpression word(QStringLiteral("[A-Za-z_][A-Za-z0-9_$]*"));
-    bool first = true;
-    for (auto it = word.globalMatch(code); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        const QString w = m.captured().toUpper();
-        if (first) {
-            if (w != QLatin1String("SELECT") && w != QLatin1String("WITH"))
-                return QStringLiteral("only a SELECT may be run, not ") + m.captured();
-            first = false;
-        }
-        if (ForbiddenWords().contains(w)) return QStringLiteral("the statement may not use ") + m.captured();
-        if (w == QLatin1String("REPLACE")) {
-            const QString rest = code.mid(m.capturedEnd()).trimmed();
-            if (!rest.startsWith(u'(')) return QStringLiteral("the statement may not use ") + m.captured();
-        }
-    }
-    if (first) return QStringLiteral("only a SELECT may be run");
+    const QRegularExpressionMatch first = word.match(code);
+    if (!first.hasMatch()) return QStringLiteral("only a SELECT may be run");
+    const QString w = first.captured().toUpper();
+    if (w != QLatin1String("SELECT") && w != QLatin1String("WITH"))
+        return QStringLiteral("only a SELECT may be run, not ") + first.captured();
     return {};
 }
+
+namespace {
+
+// Functions a settings query may call: they compute from their arguments alone.
+// Left out on purpose: functions that reach outside the database or the process
+// (load_extension, fts3_tokenizer, readfile), change state, or make large values
+// from small input (randomblob, zeroblob).
+const QSet<QByteArray>& AllowedFunctions() {
+    static const QSet<QByteArray> names = {
+        "abs",        "avg",       "char",       "coalesce",    "count",      "date",       "datetime",
+        "dense_rank", "format",    "glob",       "group_concat", "hex",       "ifnull",     "iif",
+        "instr",      "julianday", "lag",        "lead",        "length",     "like",       "lower",
+        "ltrim",      "max",       "min",        "nullif",      "printf",     "quote",      "rank",
+        "replace",    "round",     "row_number", "rtrim",       "sign",       "strftime",   "string_agg",
+        "substr",     "substring", "sum",        "time",        "total",      "trim",       "typeof",
+        "unicode",    "unixepoch", "upper",
+    };
+    return names;
+}
+
+// While alive, the connection compiles only what reads, and stops a statement that
+// runs past its time budget. Both are set on the database handle itself, so no
+// spelling of the statement (quoted function names, a CTE that recurses without the
+// word RECURSIVE) gets around them.
+class TStatementGuard {
+public:
+    explicit TStatementGuard(QSqlDatabase& db) {
+        const QVariant handle = db.driver()->handle();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+            db_ = *static_cast<sqlite3* const*>(handle.constData());
+        if (!db_) throw EOleError("SIMPLESQL: the database connection is not SQLite");
+        sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, kSimpleSqlMaxValueBytes);
+        sqlite3_set_authorizer(db_, &TStatementGuard::Authorize, this);
+        sqlite3_progress_handler(db_, kProgressSteps, &TStatementGuard::Progress, this);
+        clock_.start();
+    }
+    ~TStatementGuard() {
+        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+        sqlite3_set_authorizer(db_, nullptr, nullptr);
+    }
+    TStatementGuard(const TStatementGuard&) = delete;
+    TStatementGuard& operator=(const TStatementGuard&) = delete;
+
+    // Why the statement was refused or stopped; empty when it was not.
+    const std::string& Refusal() const { return refusal_; }
+    bool TimedOut() const { return timedOut_; }
+
+private:
+    static constexpr int kProgressSteps = 1000;  // virtual machine steps between clock checks
+
+    static int Authorize(void* self, int action, const char* a, const char* b, const char*, const char*) {
+        auto* guard = static_cast<TStatementGuard*>(self);
+        switch (action) {
+        case SQLITE_SELECT:
+        case SQLITE_READ:
+            return SQLITE_OK;
+        case SQLITE_FUNCTION:
+            if (b && AllowedFunctions().contains(QByteArray(b).toLower())) return SQLITE_OK;
+            return guard->Deny("the function " + std::string(b ? b : "?") + " may not be called");
+        case SQLITE_RECURSIVE:
+            return guard->Deny("a recursive WITH may not be used");
+        default:
+            return guard->Deny("only reading is allowed (action " + std::to_string(action) +
+                               (a ? std::string(" on ") + a : std::string()) + ")");
+        }
+    }
+
+    static int Progress(void* self) {
+        auto* guard = static_cast<TStatementGuard*>(self);
+        if (guard->clock_.elapsed() <= kSimpleSqlTimeBudgetMs) return 0;
+        guard->timedOut_ = true;
+        return 1;  // interrupts the statement
+    }
+
+    int Deny(std::string why) {
+        if (refusal_.empty()) refusal_ = std::move(why);
+        return SQLITE_DENY;
+    }
+
+    sqlite3* db_ = nullptr;
+    QElapsedTimer clock_;
+    std::string refusal_;
+    bool timedOut_ = false;
+};
+
+[[noreturn]] void ThrowStatementError(const TStatementGuard& guard, const QSqlQuery& q) {
+    if (!guard.Refusal().empty()) throw EOleError("SIMPLESQL refused: " + guard.Refusal());
+    if (guard.TimedOut())
+        throw EOleError("SIMPLESQL stopped: the statement ran longer than " +
+                        std::to_string(kSimpleSqlTimeBudgetMs) + " ms");
+    throw EOleError("SIMPLESQL failed: " + Utf8(q.lastError().text()));
+}
+
+}  // namespace
 
 Variant RunSimpleSql(const QString& databasePath, const QString& sql, const QString& column) {
     const QString refusal = SimpleSqlRefusal(sql);
@@ -112,9 +185,10 @@ Variant RunSimpleSql(const QString& databasePath, const QString& sql, const QStr
     TReadOnlyConnection connection(databasePath);
     std::vector<Variant> rows;
     {
+        TStatementGuard guard(connection.Db());
         QSqlQuery q(connection.Db());
         q.setForwardOnly(true);
-        if (!q.exec(sql)) throw EOleError("SIMPLESQL failed: " + Utf8(q.lastError().text()));
+        if (!q.exec(sql)) ThrowStatementError(guard, q);
         const QSqlRecord record = q.record();
         int pick = -1;
         if (!column.trimmed().isEmpty()) {
@@ -134,6 +208,8 @@ Variant RunSimpleSql(const QString& databasePath, const QString& sql, const QStr
             }
             rows.push_back(Variant::ArrayOf(std::move(row)));
         }
+        // next() ends quietly on an error: an interrupted or failed step is told apart here.
+        if (q.lastError().isValid()) ThrowStatementError(guard, q);
     }
     if (rows.empty()) return Variant();
     return Variant::ArrayOf(std::move(rows));

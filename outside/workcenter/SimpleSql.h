@@ -1,8 +1,8 @@
 // The counter's "SIMPLESQL" operation: one read-only SELECT on the sample company
 // database, for the settings the dialog reads by SQL (the portal switch and
-// address). Anything else is refused before it reaches the database, and the
-// statement runs on a connection of its own opened read-only, so that even a
-// statement the check misjudged cannot change the file.
+// address). The statement runs on a connection of its own opened read-only, where
+// the database compiles only reading statements and an allow-list of functions,
+// and stops any statement that runs past its time budget.
 #pragma once
 
 #include <QString>
@@ -13,14 +13,20 @@ namespace kv::workcenter {
 
 inline constexpr int kSimpleSqlMaxRows = 10000;
 inline constexpr int kSimpleSqlMaxLength = 65536;
+// A settings query answers at once; one that runs longer is stopped with an error.
+inline constexpr int kSimpleSqlTimeBudgetMs = 1000;
+// No text or blob made while the statement runs may be larger.
+inline constexpr int kSimpleSqlMaxValueBytes = 1 << 20;
 
-// Why the statement is refused; empty when it is a single SELECT (a WITH whose
-// main statement is a SELECT included) that reads only.
+// The check made before the database sees the statement: why it is refused, empty
+// when it is one statement beginning with SELECT or WITH. What it may read and call
+// is judged by RunSimpleSql's connection.
 QString SimpleSqlRefusal(const QString& sql);
 
 // The rows of the statement as an array of row arrays. With a column name each row
 // holds that column alone; with an empty one, every column. No rows: Empty.
-// Raises EOleError for a refused statement, an unknown column, more than
+// Raises EOleError for a refused statement ("SIMPLESQL refused: why"), one stopped
+// after kSimpleSqlTimeBudgetMs ("SIMPLESQL stopped"), an unknown column, more than
 // kSimpleSqlMaxRows rows, or a database error.
 Variant RunSimpleSql(const QString& databasePath, const QString& sql, const QString& column);
 

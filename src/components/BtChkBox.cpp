@@ -103,6 +103,8 @@ TBitCheckBox::TBitCheckBox(TComponent* AOwner) : TCustomControl(AOwner) {
         LoadBuiltInGlyph(s);
     }
     SetBounds(Left(), Top(), 97, 17);
+    // A box shows on the colour of what it sits on, as the classic controls do.
+    SetParentColor(true);
     SetTabStop(true);
     FHandle->setFocusPolicy(Qt::StrongFocus);
     SetClickOnRelease(true);
@@ -265,10 +267,20 @@ int TBitCheckBox::CellToDraw(TCheckBoxState state) const {
     return !Enabled() && FGlyphs[state].Cells >= 2 ? 1 : 0;
 }
 
+void TBitCheckBox::UseBackground(TCanvas& canvas) const {
+    // With the parent's colour the parent's own painting shows through: a style
+    // may paint a page lighter than the colour it has, and the box must look of
+    // one piece with it. A colour of its own is filled in.
+    if (ParentColor())
+        canvas.Brush()->SetStyle(bsClear);
+    else
+        canvas.Brush()->SetColor(Color());
+}
+
 void TBitCheckBox::Paint(QPainter& painter) {
     TCanvas canvas(&painter);
     canvas.SetFont(Font());
-    canvas.Brush()->SetColor(Color());
+    UseBackground(canvas);
     canvas.FillRect(QRect(0, 0, ClientWidth(), ClientHeight()));
     const QRect caption = CaptionRect();
     DrawCaption(canvas, caption);
@@ -311,7 +323,7 @@ void TBitCheckBox::DrawGlyph(TCanvas& canvas) const {
     const int x = FAlignment == taRightJustify ? 0 : ClientWidth() - cellWidth;
     const int y = (ClientHeight() - glyph->Height()) / 2;
     const int cell = CellToDraw(FState);
-    canvas.Brush()->SetColor(Color());
+    UseBackground(canvas);
     canvas.BrushCopy(Bounds(x, y, cellWidth, glyph->Height()), glyph,
                      Bounds(cell * cellWidth, 0, cellWidth, glyph->Height()), glyph->TransparentColor());
 }

@@ -106,6 +106,8 @@ private:
     void DrawCaption(TCanvas& canvas, const QRect& rect) const;
     void DrawFocusFrame(QPainter& painter, QRect rect) const;
     void DrawGlyph(TCanvas& canvas) const;
+    // The brush for the background: clear with the parent's colour, else Color.
+    void UseBackground(TCanvas& canvas) const;
 
     GlyphStrip FGlyphs[3];
     TAlignment FAlignment = taRightJustify;

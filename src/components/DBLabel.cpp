@@ -1,6 +1,5 @@
 #include "components/DBLabel.h"
 
-#include <QEvent>
 #include <QMetaProperty>
 
 #include <algorithm>
@@ -49,34 +48,9 @@ bool FieldDisplayLabelOf(const QObject* control, QString& label) {
 
 // ---- TDBLabel -----------------------------------------------------------------------
 
-// Watches the bound control's widget so the label stays beside the control as it
-// is moved or resized.
-class TDBLabel::TControlWatcher : public QObject {
-public:
-    TControlWatcher(TDBLabel* label, TWinControl* control) : QObject(label), FLabel(label), FControl(control) {
-        control->Handle()->installEventFilter(this);
-        connect(control, &QObject::destroyed, this, [label] { label->ControlDestroyed(); });
-    }
-    ~TControlWatcher() override {
-        if (FControl && FControl->Handle()) FControl->Handle()->removeEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        // A widget being torn down with its control is no move of the control.
-        if (!FControl || FControl->IsDestroying() || watched != FControl->Handle()) return false;
-        if (event->type() == QEvent::Move || event->type() == QEvent::Resize) FLabel->Realign();
-        return false;
-    }
-
-private:
-    TDBLabel* FLabel;
-    QPointer<TWinControl> FControl;
-};
-
 TDBLabel::TDBLabel(TComponent* AOwner) : TLabel(AOwner) { SetCaption(kInitialCaption); }
 
-TDBLabel::~TDBLabel() { StopWatching(); }
+TDBLabel::~TDBLabel() { FLink.Unbind(); }
 
 void TDBLabel::SetAutoAlign(bool on) {
     FAutoAlign = on;
@@ -96,7 +70,7 @@ void TDBLabel::SetFocusControl(TWinControl* control) {
             return;
         }
     }
-    StopWatching();
+    FLink.Unbind();
     TLabel::SetFocusControl(control);
     WatchControl();
     Realign();
@@ -169,19 +143,13 @@ TDBLabel* TDBLabel::OtherLabelBoundTo(const TWinControl* control) const {
 }
 
 void TDBLabel::WatchControl() {
-    if (FocusControl() && !FWatcher) FWatcher = new TControlWatcher(this, FocusControl());
-}
-
-void TDBLabel::StopWatching() {
-    delete FWatcher;
-    FWatcher = nullptr;
-}
-
-void TDBLabel::ControlDestroyed() {
-    // Called from the watcher's own connection: it goes once control returns.
-    if (FWatcher) FWatcher->deleteLater();
-    FWatcher = nullptr;
-    TLabel::SetFocusControl(nullptr);
+    // The label stays beside the control as the control is moved or resized.
+    FLink.Bind(this, FocusControl(), [this](TControlChange change) {
+        if (change == TControlChange::Bounds)
+            Realign();
+        else if (change == TControlChange::Gone)
+            TLabel::SetFocusControl(nullptr);
+    });
 }
 
 }  // namespace kv

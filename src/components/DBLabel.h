@@ -108,14 +108,11 @@ protected:
     void Loaded() override;
 
 private:
-    class TControlWatcher;
     TDBLabel* OtherLabelBoundTo(const TWinControl* control) const;
     void Realign();
     void WatchControl();
-    void StopWatching();
-    void ControlDestroyed();
 
-    TControlWatcher* FWatcher = nullptr;
+    TControlLink FLink;
     bool FAutoAlign = true;
     bool FAutoCaption = true;
     int FGap = 4;

@@ -1,7 +1,5 @@
 #include "components/F2Button.h"
 
-#include <QEvent>
-
 #include <algorithm>
 
 #include "platform/Dialogs.h"
@@ -20,43 +18,12 @@ TControl* LookupReceiver(TWinControl* control) {
     return GetParentForm(control);
 }
 
-// Watches the bound control's widget, so the button follows the control as it is
-// moved, resized, shown or hidden.
-class TF2Button::TControlWatcher : public QObject {
-public:
-    TControlWatcher(TF2Button* button, TWinControl* control) : QObject(button), FButton(button), FControl(control) {
-        control->Handle()->installEventFilter(this);
-        connect(control, &QObject::destroyed, this, [button] { button->ControlDestroyed(); });
-    }
-    ~TControlWatcher() override {
-        if (FControl && FControl->Handle()) FControl->Handle()->removeEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        // A widget being torn down with its control is no move of the control.
-        if (!FControl || FControl->IsDestroying() || watched != FControl->Handle()) return false;
-        switch (event->type()) {
-            case QEvent::Move:
-            case QEvent::Resize: FButton->AlignToControl(); break;
-            case QEvent::ShowToParent:
-            case QEvent::HideToParent: FButton->ControlVisibilityChanged(); break;
-            default: break;
-        }
-        return false;
-    }
-
-private:
-    TF2Button* FButton;
-    QPointer<TWinControl> FControl;
-};
-
 TF2Button::TF2Button(TComponent* AOwner) : TGSpeedButton(AOwner) {
     SetGlyphIndex(8);
     SetFlat(true);
 }
 
-TF2Button::~TF2Button() { StopWatching(); }
+TF2Button::~TF2Button() { FLink.Unbind(); }
 
 void TF2Button::SetAutoAlign(bool on) {
     FAutoAlign = on;
@@ -71,7 +38,7 @@ void TF2Button::SetF2Control(TWinControl* control) {
             return;
         }
     }
-    StopWatching();
+    FLink.Unbind();
     FF2Control = control;
     WatchControl();
     AlignToControl();
@@ -122,23 +89,15 @@ TF2Button* TF2Button::OtherButtonBoundTo(const TWinControl* control) const {
 }
 
 void TF2Button::WatchControl() {
-    if (FF2Control && !FWatcher) FWatcher = new TControlWatcher(this, FF2Control);
-}
-
-void TF2Button::StopWatching() {
-    delete FWatcher;
-    FWatcher = nullptr;
-}
-
-void TF2Button::ControlDestroyed() {
-    // Called from the watcher's own connection: it goes once control returns.
-    if (FWatcher) FWatcher->deleteLater();
-    FWatcher = nullptr;
-    FF2Control = nullptr;
-}
-
-void TF2Button::ControlVisibilityChanged() {
-    if (FF2Control) SetVisible(FF2Control->Visible());
+    // The button follows the control as it is moved or resized. Its visibility
+    // stays the button's own: a form may hide a button on purpose, and showing
+    // the control again must not bring it back.
+    FLink.Bind(this, FF2Control, [this](TControlChange change) {
+        if (change == TControlChange::Bounds)
+            AlignToControl();
+        else if (change == TControlChange::Gone)
+            FF2Control = nullptr;
+    });
 }
 
 }  // namespace kv

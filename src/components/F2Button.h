@@ -46,16 +46,12 @@ public:
     void AlignToControl();
 
 private:
-    class TControlWatcher;
     // Another lookup button of this one's parent bound to control, or null.
     TF2Button* OtherButtonBoundTo(const TWinControl* control) const;
     void WatchControl();
-    void StopWatching();
-    void ControlDestroyed();
-    void ControlVisibilityChanged();
 
     QPointer<TWinControl> FF2Control;
-    TControlWatcher* FWatcher = nullptr;
+    TControlLink FLink;
     bool FAutoAlign = true;
     int FGap = 2;
 };

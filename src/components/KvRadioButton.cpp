@@ -2,9 +2,12 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 #include <cstdint>
 
+#include "platform/Dispatch.h"
 #include "platform/Graphics.h"
 #include "platform/StdCtrls.h"
 
@@ -20,10 +23,18 @@ public:
 protected:
     void nextCheckState() override {}
     void paintEvent(QPaintEvent* event) override {
-        QRadioButton::paintEvent(event);
         auto* control = qobject_cast<TKvRadioButton*>(TControl::FromWidget(this));
-        if (!control || control->Handle() != this) return;
-        QPainter painter(this);
+        if (!control || control->Handle() != this) {
+            QRadioButton::paintEvent(event);
+            return;
+        }
+        // The native look without its caption: the control draws the caption
+        // itself, and where it takes its parent's colour nothing may show below.
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text.clear();
+        painter.drawControl(QStyle::CE_RadioButton, option);
         control->PaintCaption(painter);
     }
 };
@@ -45,10 +56,12 @@ TKvRadioButton::TKvRadioButton(TComponent* AOwner) : TWinControl(AOwner, NewWidg
     FCanvas = new TCanvas(this);
     RadioButton()->setFocusPolicy(Qt::StrongFocus);
     SetBounds(Left(), Top(), 113, 17);
+    // A button shows on the colour of what it sits on, as the classic controls do.
+    SetParentColor(true);
     SetTabStop(false);
     SyncNativeCheck();
     ApplyLayoutDirection();
-    connect(RadioButton(), &QAbstractButton::clicked, this, [this] { ButtonClicked(); });
+    connect(RadioButton(), &QAbstractButton::clicked, this, Guarded(this, [this] { ButtonClicked(); }));
 }
 
 QString TKvRadioButton::GetText() const { return RadioButton()->text(); }
@@ -155,9 +168,14 @@ void TKvRadioButton::PaintCaption(QPainter& painter) {
     const QRect area = CaptionArea();
     FCanvas->SetPainter(&painter);
     FCanvas->SetFont(Font());
-    FCanvas->Brush()->SetColor(Color());
-    FCanvas->Pen()->SetColor(Color());
-    FCanvas->FillRect(area.adjusted(-4, -4, 4, 4));
+    // With the parent's colour the parent's own painting shows through (a style
+    // may paint a page lighter than the colour it has); a colour of its own is
+    // filled in around the caption.
+    if (!ParentColor()) {
+        FCanvas->Brush()->SetColor(Color());
+        FCanvas->Pen()->SetColor(Color());
+        FCanvas->FillRect(area.adjusted(-4, -4, 4, 4));
+    }
     const int align = UseRightToLeftAlignment() ? Qt::AlignRight : Qt::AlignLeft;
     FCanvas->DrawText(area, GetText(), align | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic);
     FCanvas->SetPainter(nullptr);

@@ -8,6 +8,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "platform/Dispatch.h"
 #include "platform/Dialogs.h"
 
 namespace kv {
@@ -102,7 +103,7 @@ protected:
 
 TKvRadioGroup::TKvRadioGroup(TComponent* AOwner) : TCustomGroupBox(AOwner, NewWidget<TKvRadioGroupWidget>()) {
     FItems = new TStringList(this);
-    connect(FItems, &TStrings::Changed, this, [this] { ItemsChanged(); });
+    connect(FItems, &TStrings::Changed, this, Guarded(this, [this] { ItemsChanged(); }));
 }
 
 TKvRadioGroup::~TKvRadioGroup() {

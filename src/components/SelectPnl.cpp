@@ -1,27 +1,20 @@
 #include "components/SelectPnl.h"
 
-#include <QCollator>
 #include <QEvent>
 #include <QFontMetrics>
-#include <QLocale>
 #include <QMouseEvent>
 
 #include <algorithm>
-#include <numeric>
-#include <set>
 #include <utility>
 
 #include "platform/DateTime.h"
+#include "platform/Dispatch.h"
 #include "platform/Forms.h"
 #include "runtime/LibStrs.h"
 
 namespace kv {
 
 namespace {
-
-const QString kFieldSep = QString(QChar(0x03));
-const QString kRowEnd = QString(QChar(0x04));
-const QString kSubItemSep = QString(QChar(0x01));
 
 // Sets a flag for the lifetime of a scope.
 class TFlagScope {
@@ -43,84 +36,6 @@ QString ItemText(const TListItem* item, int column) {
     const TStrings* sub = item->SubItems();
     return column - 1 < sub->Count() ? sub->Strings(column - 1) : QString();
 }
-
-const QString& ValueText(const QStringList& row, int column) {
-    static const QString empty;
-    return column < row.size() ? row.at(column) : empty;
-}
-
-// The columns compared in turn for a sort column (kept off the heap: rows are
-// compared very often).
-struct TComparedColumns {
-    int columns[3];
-    int count;
-    const int* begin() const { return columns; }
-    const int* end() const { return columns + count; }
-};
-
-TComparedColumns ComparedColumns(int sortColumn) {
-    if (sortColumn <= 0) return {{0, 1, 0}, 2};
-    if (sortColumn == 1) return {{1, 0, 0}, 2};
-    return {{sortColumn, 0, 1}, 3};
-}
-
-const QCollator& CaseInsensitiveCollator() {
-    static thread_local QCollator collator = [] {
-        QCollator c;
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
-    return collator;
-}
-
-template <class TextA, class TextB>
-int CompareBy(int sortColumn, bool ascending, TextA textA, TextB textB) {
-    int result = 0;
-    for (int column : ComparedColumns(sortColumn)) {
-        result = CaseInsensitiveCollator().compare(textA(column), textB(column));
-        if (result != 0) break;
-    }
-    return ascending ? result : -result;
-}
-
-// Orders many rows as CompareBy does, with the compared texts of all rows copied
-// side by side into one buffer: sorting many rows then reads memory in far fewer
-// places than going through each row's own strings.
-class TRowOrder {
-public:
-    TRowOrder(const std::vector<QStringList>& rows, int sortColumn, bool ascending)
-        : FSortColumn(sortColumn), FAscending(ascending), FColumns(ComparedColumns(sortColumn)) {
-        qsizetype size = 0;
-        for (const QStringList& row : rows)
-            for (int column : FColumns) size += ValueText(row, column).size();
-        FTexts.reserve(size);
-        FSpans.reserve(rows.size() * static_cast<size_t>(FColumns.count));
-        for (const QStringList& row : rows)
-            for (int column : FColumns) {
-                const QString& text = ValueText(row, column);
-                FSpans.push_back({FTexts.size(), text.size()});
-                FTexts += text;
-            }
-    }
-    bool Before(int a, int b) const {
-        return CompareBy(FSortColumn, FAscending, [this, a](int c) { return Text(a, c); },
-                         [this, b](int c) { return Text(b, c); }) < 0;
-    }
-
-private:
-    QStringView Text(int row, int column) const {
-        int slot = 0;
-        while (FColumns.columns[slot] != column) ++slot;
-        const auto& [start, length] = FSpans[static_cast<size_t>(row) * static_cast<size_t>(FColumns.count) +
-                                             static_cast<size_t>(slot)];
-        return QStringView(FTexts).mid(start, length);
-    }
-    int FSortColumn;
-    bool FAscending;
-    TComparedColumns FColumns;
-    QString FTexts;
-    std::vector<std::pair<qsizetype, qsizetype>> FSpans;
-};
 
 // The window the lookup request goes to: the owner when it is a control (the
 // form), else the form the control sits on.
@@ -179,15 +94,46 @@ void TMavMaskEdit::Change() {
 
 // ---- TMavListView -------------------------------------------------------------------
 
+// The list's items as the row engine's store.
+class TMavListView::TItemStore : public TRowStore {
+public:
+    explicit TItemStore(TMavListView* list) : FList(list) {}
+    int RowCount() const override { return FList->Items()->Count(); }
+    QString Text(int row, int column) const override { return ItemText(FList->Items()->Item(row), column); }
+    int SubItemCount(int row) const override { return FList->Items()->Item(row)->SubItems()->Count(); }
+    QStringList Row(int row) const override {
+        const TListItem* item = FList->Items()->Item(row);
+        return QStringList{item->Caption()} + item->SubItems()->ToStringList();
+    }
+    void InsertRow(int row, const QStringList& values) override {
+        TListItem* item = row >= RowCount() ? FList->Items()->Add() : FList->Items()->Insert(row);
+        item->SetCaption(values.value(0));
+        item->SubItems()->SetStrings(values.mid(1));
+    }
+    void AddEmptySubItems(int row, int count) override {
+        TStrings* sub = FList->Items()->Item(row)->SubItems();
+        sub->BeginUpdate();
+        for (int i = 0; i < count; ++i) sub->Add(QString());
+        sub->EndUpdate();
+    }
+    void RemoveRow(int row) override { FList->Items()->Delete(row); }
+    bool ArrangeRows(const std::vector<int>& order) override {
+        std::vector<TListItem*> arranged;
+        arranged.reserve(order.size());
+        for (int row : order) {
+            if (row < 0 || row >= RowCount()) return false;
+            arranged.push_back(FList->Items()->Item(row));
+        }
+        return FList->ArrangeItems(arranged);
+    }
+    void BeginChanges() override { FList->Items()->BeginUpdate(); }
+    void EndChanges() override { FList->Items()->EndUpdate(); }
+
+private:
+    TMavListView* FList;
+};
+
 TMavListView::TMavListView(TComponent* AOwner) : TListView(AOwner) {}
-
-int TMavListView::TextCells(const QString& text) {
-    int cells = 0;
-    for (QChar ch : text) cells += ch.unicode() < 0x80 ? 1 : 2;
-    return cells;
-}
-
-TSelectPanel* TMavListView::OwnerPanel() const { return qobject_cast<TSelectPanel*>(Owner()); }
 
 bool TMavListView::WidgetEvent(QWidget* widget, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress && widget != Handle() &&
@@ -201,22 +147,22 @@ bool TMavListView::WidgetEvent(QWidget* widget, QEvent* event) {
 }
 
 void TMavListView::Change(TListItem* item, TItemChange change) {
-    if (change == ctText && !FInRowOperation) FRowsInShape = false;
+    if (change == ctText && !FInRowOperation) FEngine.RowsChanged();
     TListView::Change(item, change);
 }
 
 void TMavListView::Insert(TListItem* item) {
-    if (!FInRowOperation) FRowsInShape = false;
+    if (!FInRowOperation) FEngine.RowsChanged();
     TListView::Insert(item);
 }
 
 void TMavListView::Delete(TListItem* item) {
-    if (!FInRowOperation) FRowsInShape = false;
+    if (!FInRowOperation) FEngine.RowsChanged();
     TListView::Delete(item);
 }
 
 void TMavListView::ItemsRearranged() {
-    if (!FInRowOperation) FRowsInShape = false;
+    if (!FInRowOperation) FEngine.RowsChanged();
     TListView::ItemsRearranged();
 }
 
@@ -229,21 +175,19 @@ bool TMavListView::AddRow(const QStringList& values) {
     if (values.isEmpty()) return false;
     try {
         // The widths of the waiting rows follow the setting they came with.
-        if (FWaitingRows > 0 && FWaitingAutoSize != ColumnsAutoSize) PlaceWaitingRows();
+        if (FEngine.WaitingRows() > 0 && FWaitingAutoSize != ColumnsAutoSize) PlaceWaitingRows();
         TFlagScope rowOperation(FInRowOperation);
         AddColumnsUpTo(static_cast<int>(values.size()));
-        if (Updating() && (FRowsInShape || FWaitingRows > 0)) {
-            AddWaitingRow(values);
-            return true;
+        TItemStore store(this);
+        switch (FEngine.AddRow(store, values, Updating())) {
+            case TRowEngine::arRefused: return false;
+            case TRowEngine::arWaiting: FWaitingAutoSize = ColumnsAutoSize; return true;
+            case TRowEngine::arPlaced: break;
         }
-        if (FRowsInShape)
-            AddRowInPlace(values);
-        else
-            AddRowToWholeList(values);
         if (ColumnsAutoSize) SizeColumnsToTexts();
         return true;
     } catch (const std::exception&) {
-        FRowsInShape = false;
+        FEngine.RowsChanged();
         return false;
     }
 }
@@ -253,11 +197,30 @@ void TMavListView::ClearRows() {
         TFlagScope rowOperation(FInRowOperation);
         Items()->Clear();
     }
-    FWaitingRows = 0;
-    FMaxSubItems = 0;
-    FCellCounts.clear();
-    FLongest.clear();
-    FRowsInShape = true;
+    FEngine.Reset();
+}
+
+void TMavListView::PlaceWaitingRows() {
+    if (FEngine.WaitingRows() == 0) return;
+    {
+        TFlagScope rowOperation(FInRowOperation);
+        TItemStore store(this);
+        FEngine.PlaceWaitingRows(store);
+    }
+    if (FWaitingAutoSize) SizeColumnsToTexts();
+}
+
+void TMavListView::RemoveDuplicateRows() {
+    TItemStore store(this);
+    FEngine.RemoveDuplicateRows(store);
+}
+
+std::vector<QStringList> TMavListView::RowTexts() const {
+    const TItemStore store(const_cast<TMavListView*>(this));
+    std::vector<QStringList> rows;
+    rows.reserve(static_cast<size_t>(store.RowCount()));
+    for (int i = 0; i < store.RowCount(); ++i) rows.push_back(store.Row(i));
+    return rows;
 }
 
 void TMavListView::AddColumnsUpTo(int count) {
@@ -265,278 +228,11 @@ void TMavListView::AddColumnsUpTo(int count) {
         Columns()->Add()->SetCaption(QStringLiteral("Data") + QString::number(Columns()->Count()));
 }
 
-void TMavListView::AddRowToWholeList(const QStringList& values) {
-    TSelectPanel* panel = OwnerPanel();
-    Items()->BeginUpdate();
-    try {
-        TListItem* item = Items()->Add();
-        item->SetCaption(values.first());
-        item->SubItems()->SetStrings(values.mid(1));
-        int most = 0;
-        for (int i = 0; i < Items()->Count(); ++i) most = std::max(most, Items()->Item(i)->SubItems()->Count());
-        PadRowsTo(most);
-        if (panel && panel->SortListBox())
-            CustomSort([panel](TListItem* a, TListItem* b) { return panel->CompareRows(a, b); });
-        if (panel) panel->RemoveDuplicateRows();
-    } catch (...) {
-        Items()->EndUpdate();
-        throw;
-    }
-    Items()->EndUpdate();
-    RecountTexts();
-    FRowsInShape = true;
-}
-
-void TMavListView::AddRowInPlace(QStringList values) {
-    const int subItems = static_cast<int>(values.size()) - 1;
-    if (subItems > FMaxSubItems) PadRowsTo(subItems);
-    while (values.size() - 1 < FMaxSubItems) values.append(QString());
-    const int row = SortedInsertPosition(values);
-    TListItem* item = Items()->Insert(row);
-    item->SetCaption(values.first());
-    item->SubItems()->SetStrings(values.mid(1));
-    // A change handler may have refused or rewritten the texts: the row is then
-    // not where the order wants it, and the whole list is taken in next time.
-    if (!RowHas(item, values)) {
-        FRowsInShape = false;
-        RecountTexts();
-        return;
-    }
-    CountRowTexts(item, +1);
-    RemoveDuplicateNeighbours(row);
-}
-
-void TMavListView::AddWaitingRow(QStringList values) {
-    const int subItems = static_cast<int>(values.size()) - 1;
-    if (subItems > FMaxSubItems) PadRowsTo(subItems);
-    while (values.size() - 1 < FMaxSubItems) values.append(QString());
-    TListItem* item = Items()->Add();
-    ++FWaitingRows;
-    FWaitingAutoSize = ColumnsAutoSize;
-    item->SetCaption(values.first());
-    item->SubItems()->SetStrings(values.mid(1));
-    // A change handler refused or rewrote the texts: the rows are then put in
-    // order as a whole at the end.
-    if (!RowHas(item, values)) {
-        FRowsInShape = false;
-        RecountTexts();
-        return;
-    }
-    CountRowTexts(item, +1);
-}
-
-void TMavListView::PlaceWaitingRows() {
-    if (FWaitingRows == 0) return;
-    const int waiting = std::exchange(FWaitingRows, 0);
-    TFlagScope rowOperation(FInRowOperation);
-    Items()->BeginUpdate();
-    try {
-        if (FRowsInShape) {
-            KeepRows(RowsKeptOneByOne(waiting));
-        } else {
-            int most = 0;
-            for (int i = 0; i < Items()->Count(); ++i) most = std::max(most, Items()->Item(i)->SubItems()->Count());
-            PadRowsTo(most);
-            KeepRows(RowsKeptByWholeList());
-            RecountTexts();
-        }
-        FRowsInShape = true;
-    } catch (const std::exception&) {
-        FRowsInShape = false;
-        RecountTexts();
-    }
-    Items()->EndUpdate();
-    if (FWaitingAutoSize) SizeColumnsToTexts();
-}
-
-std::vector<QStringList> TMavListView::RowTexts() const {
-    std::vector<QStringList> texts;
-    texts.reserve(static_cast<size_t>(Items()->Count()));
-    for (int i = 0; i < Items()->Count(); ++i) {
-        const TListItem* item = Items()->Item(i);
-        texts.push_back(QStringList{item->Caption()} + item->SubItems()->ToStringList());
-    }
-    return texts;
-}
-
-std::vector<int> TMavListView::StableOrder(const std::vector<QStringList>& texts, int first) const {
-    std::vector<int> order(texts.size());
-    std::iota(order.begin(), order.end(), 0);
-    TSelectPanel* panel = OwnerPanel();
-    if (!panel || !panel->SortListBox()) return order;
-    const TRowOrder rowOrder(texts, panel->SortColumn(), panel->SortAscending());
-    auto before = [&rowOrder](int a, int b) { return rowOrder.Before(a, b); };
-    // The rows before first are in order already: sort the others (they mostly
-    // come in order) and merge, the earlier rows first among equals.
-    const auto middle = order.begin() + first;
-    if (!std::is_sorted(middle, order.end(), before)) std::stable_sort(middle, order.end(), before);
-    std::inplace_merge(order.begin(), middle, order.end(), before);
-    return order;
-}
-
-std::vector<int> TMavListView::RowsKeptOneByOne(int waiting) const {
-    const std::vector<QStringList> texts = RowTexts();
-    const int count = static_cast<int>(texts.size());
-    const int first = count - waiting;
-    const std::vector<int> order = StableOrder(texts, first);
-    TSelectPanel* panel = OwnerPanel();
-    if (!panel || panel->CheckDuplicate() == cd_None) return order;
-    // Each row, in the order they came, goes where a stable sort puts it among
-    // the rows kept so far (ranks in the final order); a duplicate of the row
-    // below it removes that row, a duplicate of the row above it is itself
-    // removed, as AddRowInPlace does.
-    std::vector<int> rank(static_cast<size_t>(count));
-    for (int r = 0; r < count; ++r) rank[static_cast<size_t>(order[static_cast<size_t>(r)])] = r;
-    std::vector<QString> keys;
-    keys.reserve(static_cast<size_t>(count));
-    for (int r = 0; r < count; ++r)
-        keys.push_back(panel->DuplicateKey(texts[static_cast<size_t>(order[static_cast<size_t>(r)])].first()));
-    auto same = [&keys](int r1, int r2) { return keys[static_cast<size_t>(r1)] == keys[static_cast<size_t>(r2)]; };
-    std::set<int> kept;
-    for (int row = 0; row < first; ++row) kept.insert(kept.end(), rank[static_cast<size_t>(row)]);
-    for (int row = first; row < count; ++row) {
-        const int r = rank[static_cast<size_t>(row)];
-        const auto at = kept.insert(r).first;
-        if (const auto below = std::next(at); below != kept.end() && same(*below, r)) kept.erase(below);
-        if (at != kept.begin() && same(r, *std::prev(at))) kept.erase(at);
-    }
-    std::vector<int> rows;
-    rows.reserve(kept.size());
-    for (int r : kept) rows.push_back(order[static_cast<size_t>(r)]);
-    return rows;
-}
-
-std::vector<int> TMavListView::RowsKeptByWholeList() const {
-    const std::vector<QStringList> texts = RowTexts();
-    const std::vector<int> order = StableOrder(texts, 0);
-    TSelectPanel* panel = OwnerPanel();
-    if (!panel || panel->CheckDuplicate() == cd_None) return order;
-    auto caption = [&order, &texts](size_t r) -> const QString& {
-        return texts[static_cast<size_t>(order[r])].first();
-    };
-    std::vector<int> rows;
-    for (size_t r = 0; r < order.size(); ++r)
-        if (r == 0 || !panel->SameCaptions(caption(r), caption(r - 1))) rows.push_back(order[r]);
-    return rows;
-}
-
-void TMavListView::KeepRows(const std::vector<int>& kept) {
-    const int count = Items()->Count();
-    std::vector<TListItem*> arranged;
-    arranged.reserve(static_cast<size_t>(count));
-    std::vector<char> keep(static_cast<size_t>(count), 0);
-    for (int row : kept) {
-        keep[static_cast<size_t>(row)] = 1;
-        arranged.push_back(Items()->Item(row));
-    }
-    // The others go to the end, in their order, and leave from there: each
-    // removal then moves nothing.
-    for (int row = 0; row < count; ++row)
-        if (!keep[static_cast<size_t>(row)]) arranged.push_back(Items()->Item(row));
-    if (!ArrangeItems(arranged)) throw std::logic_error("rows to keep are not rows of the list");
-    while (Items()->Count() > static_cast<int>(kept.size())) RemoveRow(Items()->Count() - 1);
-}
-
-int TMavListView::SortedInsertPosition(const QStringList& values) const {
-    const int count = Items()->Count();
-    TSelectPanel* panel = OwnerPanel();
-    if (!panel || !panel->SortListBox() || count == 0) return count;
-    // Where a stable sort puts a row added last: after every row that does not
-    // come after it. Rows mostly arrive in order, so the end is tried first.
-    auto after = [&](int index) { return panel->CompareRowWith(values, Items()->Item(index)) < 0; };
-    if (!after(count - 1)) return count;
-    int low = 0;
-    int high = count - 1;
-    while (low < high) {
-        const int mid = low + (high - low) / 2;
-        if (after(mid))
-            high = mid;
-        else
-            low = mid + 1;
-    }
-    return low;
-}
-
-void TMavListView::PadRowsTo(int subItemCount) {
-    for (int i = 0; i < Items()->Count(); ++i) {
-        TStrings* sub = Items()->Item(i)->SubItems();
-        if (sub->Count() >= subItemCount) continue;
-        sub->BeginUpdate();
-        while (sub->Count() < subItemCount) {
-            sub->Add(QString());
-            CountText(sub->Count(), 0, +1);
-        }
-        sub->EndUpdate();
-    }
-    FMaxSubItems = std::max(FMaxSubItems, subItemCount);
-}
-
-void TMavListView::RemoveDuplicateNeighbours(int row) {
-    TSelectPanel* panel = OwnerPanel();
-    if (!panel || panel->CheckDuplicate() == cd_None) return;
-    // The rows were free of repeats before: only the new row's neighbours can
-    // repeat, and the walk from the bottom meets the pair below it first.
-    if (row + 1 < Items()->Count() &&
-        panel->SameCaptions(Items()->Item(row + 1)->Caption(), Items()->Item(row)->Caption()))
-        RemoveRow(row + 1);
-    if (row > 0 && panel->SameCaptions(Items()->Item(row)->Caption(), Items()->Item(row - 1)->Caption()))
-        RemoveRow(row);
-}
-
-void TMavListView::RemoveRow(int row) {
-    CountRowTexts(Items()->Item(row), -1);
-    Items()->Delete(row);
-}
-
-bool TMavListView::RowHas(const TListItem* item, const QStringList& values) const {
-    if (item->Caption() != values.first()) return false;
-    const TStrings* sub = item->SubItems();
-    if (sub->Count() != values.size() - 1) return false;
-    for (int i = 0; i < sub->Count(); ++i)
-        if (sub->Strings(i) != values.at(i + 1)) return false;
-    return true;
-}
-
-void TMavListView::RecountTexts() {
-    FCellCounts.clear();
-    FLongest.clear();
-    FMaxSubItems = 0;
-    for (int i = 0; i < Items()->Count(); ++i) {
-        const TListItem* item = Items()->Item(i);
-        FMaxSubItems = std::max(FMaxSubItems, item->SubItems()->Count());
-        CountRowTexts(item, +1);
-    }
-}
-
-void TMavListView::CountRowTexts(const TListItem* item, int delta) {
-    CountText(0, TextCells(item->Caption()), delta);
-    const TStrings* sub = item->SubItems();
-    for (int i = 0; i < sub->Count(); ++i) CountText(i + 1, TextCells(sub->Strings(i)), delta);
-}
-
-void TMavListView::CountText(int column, int cells, int delta) {
-    if (column >= static_cast<int>(FCellCounts.size())) {
-        FCellCounts.resize(static_cast<size_t>(column) + 1);
-        FLongest.resize(static_cast<size_t>(column) + 1, 0);
-    }
-    auto& counts = FCellCounts[static_cast<size_t>(column)];
-    if (cells >= static_cast<int>(counts.size())) counts.resize(static_cast<size_t>(cells) + 1, 0);
-    counts[static_cast<size_t>(cells)] += delta;
-    int& longest = FLongest[static_cast<size_t>(column)];
-    if (delta > 0) {
-        longest = std::max(longest, cells);
-    } else {
-        while (longest > 0 && counts[static_cast<size_t>(longest)] <= 0) --longest;
-    }
-}
-
 void TMavListView::SizeColumnsToTexts() {
     const int cell = QFontMetrics(Font()->ToQFont()).horizontalAdvance(QLatin1Char('W'));
     for (int c = 0; c < Columns()->Count(); ++c) {
         TListColumn* column = Column(c);
-        int cells = TextCells(column->Caption());
-        if (c < static_cast<int>(FLongest.size())) cells = std::max(cells, FLongest[static_cast<size_t>(c)]);
-        column->SetWidth(cell * cells);
+        column->SetWidth(cell * std::max(TextCells(column->Caption()), FEngine.LongestCells(c)));
     }
 }
 
@@ -559,11 +255,11 @@ TSelectPanel::TSelectPanel(TComponent* AOwner) : TGroupBox(AOwner) {
                              QStringLiteral("多选-信息开窗"), QStringLiteral("多选-删除一笔信息"),
                              QStringLiteral("多选-删除己选信息")});
     ApplyChildHints();
-    connect(FChildHints, &TStrings::Changed, this, [this] { ApplyChildHints(); });
+    connect(FChildHints, &TStrings::Changed, this, Guarded(this, [this] { ApplyChildHints(); }));
     auto relayoutWithTwoLines = [this](TStringList* words) {
-        connect(words, &TStrings::Changed, this, [this, words] {
+        connect(words, &TStrings::Changed, this, Guarded(this, [this, words] {
             if (words->Count() >= 2) Relayout();
-        });
+        }));
     };
     relayoutWithTwoLines(FBeginWords);
     relayoutWithTwoLines(FFinalWords);
@@ -840,10 +536,18 @@ void TSelectPanel::PlaceListFrame() {
     PlaceFrame(FListPanel, FRangePanel, true, QFontMetrics(Font()->ToQFont()).height() + 3);
 }
 
+int TSelectPanel::FrameInsideTop() const {
+    // The group box keeps its contents below its caption and frame line.
+    const QWidget* widget = Handle();
+    return widget ? widget->contentsRect().top() : 0;
+}
+
 void TSelectPanel::PlaceUserChoiceFrame() {
     FUserChoiceBox->BringToFront();
-    FUserChoiceBox->SetBounds(16, QFontMetrics(Font()->ToQFont()).height() + 1, FUserChoiceBox->Width(),
-                              FUserChoiceBox->Height());
+    // Just below the caption, inside the frame: the classic frame line runs
+    // through the caption, a style may draw it below; the box never sits on it.
+    const int top = std::max(QFontMetrics(Font()->ToQFont()).height() + 1, FrameInsideTop());
+    FUserChoiceBox->SetBounds(16, top, FUserChoiceBox->Width(), FUserChoiceBox->Height());
     const int boxCaption = QFontMetrics(FUserChoiceBox->Font()->ToQFont()).height();
     TPanel* front = FUserChoice ? FRangePanel : FListPanel;
     TPanel* back = FUserChoice ? FListPanel : FRangePanel;
@@ -1064,7 +768,7 @@ void TSelectPanel::SetGlyphIndex(int index) {
 
 void TSelectPanel::SetSortListBox(bool on) {
     FListView->PlaceWaitingRows();
-    FSortListBox = on;
+    FListView->RowRules().Sorted = on;
     if (on) {
         FListView->CustomSort([this](TListItem* a, TListItem* b) { return CompareRows(a, b); });
         FListView->RowsRearranged();
@@ -1074,7 +778,7 @@ void TSelectPanel::SetSortListBox(bool on) {
 void TSelectPanel::SetCheckDuplicate(TCheckDuplicate mode) {
     FListView->PlaceWaitingRows();
     if (mode != cd_None) SetSortListBox(true);
-    FCheckDuplicate = mode;
+    FListView->RowRules().Duplicates = static_cast<TRowDuplicates>(mode);
     FListView->RowsRearranged();
     if (!IsRangeMode()) RemoveDuplicateRows();
 }
@@ -1112,41 +816,30 @@ void TSelectPanel::SetColumnCaptions(TStrings* captions) {
 // ---- list order and duplicates ------------------------------------------------------------
 
 int TSelectPanel::CompareRows(TListItem* a, TListItem* b) const {
-    return CompareBy(FSortColumn, FSortAscending, [a](int c) { return ItemText(a, c); },
-                     [b](int c) { return ItemText(b, c); });
+    return FListView->RowRules().Compare([a](int c) { return ItemText(a, c); }, [b](int c) { return ItemText(b, c); });
 }
 
 int TSelectPanel::CompareRowWith(const QStringList& row, TListItem* item) const {
-    return CompareBy(FSortColumn, FSortAscending, [&row](int c) -> const QString& { return ValueText(row, c); },
-                     [item](int c) { return ItemText(item, c); });
+    return FListView->RowRules().Compare([&row](int c) { return row.value(c); },
+                                         [item](int c) { return ItemText(item, c); });
 }
-
 
 bool TSelectPanel::SameCaptions(const QString& a, const QString& b) const {
-    return FCheckDuplicate != cd_None && DuplicateKey(a) == DuplicateKey(b);
+    return FListView->RowRules().SameCaptions(a, b);
 }
 
-QString TSelectPanel::DuplicateKey(const QString& caption) const {
-    return FCheckDuplicate == cd_CaseInsensitive ? QLocale().toUpper(caption) : caption;
-}
+QString TSelectPanel::DuplicateKey(const QString& caption) const { return FListView->RowRules().DuplicateKey(caption); }
 
-void TSelectPanel::RemoveDuplicateRows() {
-    if (FCheckDuplicate == cd_None) return;
-    FListView->PlaceWaitingRows();
-    TListItems* items = Items();
-    items->BeginUpdate();
-    for (int i = items->Count() - 1; i >= 1; --i)
-        if (SameCaptions(items->Item(i)->Caption(), items->Item(i - 1)->Caption())) items->Delete(i);
-    items->EndUpdate();
-}
+void TSelectPanel::RemoveDuplicateRows() { FListView->RemoveDuplicateRows(); }
 
 void TSelectPanel::SortByColumn(int column) {
     FListView->PlaceWaitingRows();
-    if (column == FSortColumn) {
-        FSortAscending = !FSortAscending;
+    TRowRules& rules = FListView->RowRules();
+    if (column == rules.SortColumn) {
+        rules.Ascending = !rules.Ascending;
     } else {
-        FSortColumn = column;
-        FSortAscending = true;
+        rules.SortColumn = column;
+        rules.Ascending = true;
     }
     FListView->CustomSort([this](TListItem* a, TListItem* b) { return CompareRows(a, b); });
     FListView->RowsRearranged();
@@ -1325,75 +1018,49 @@ bool TSelectPanel::ParseRangeDate(const QString& text, double& date) const {
 
 QString TSelectPanel::SaveValue() const {
     FListView->PlaceWaitingRows();
+    TSelectValue value;
     switch (FStyle) {
-        case sp_Range: return QStringLiteral("sp_Range") + kFieldSep + FBeginEdit->Text() + kFieldSep + FEndEdit->Text();
-        case sp_Discrete: return QStringLiteral("sp_Discrete") + kFieldSep + RowsText();
+        case sp_Range: value.Style = QStringLiteral("sp_Range"); break;
+        case sp_Discrete: value.Style = QStringLiteral("sp_Discrete"); break;
         case sp_UserChoice:
-            if (FUserChoice)
-                return QStringLiteral("sp_UserChoice") + kFieldSep + QStringLiteral("True") + kFieldSep +
-                       FBeginEdit->Text() + kFieldSep + FEndEdit->Text();
-            return QStringLiteral("sp_UserChoice") + kFieldSep + QStringLiteral("False") + kFieldSep + RowsText();
+            value.Style = QStringLiteral("sp_UserChoice");
+            value.Choice = FUserChoice;
+            break;
     }
-    return QString();
-}
-
-QString TSelectPanel::RowsText() const {
-    QString text;
-    const TListItems* items = Items();
-    for (int i = 0; i < items->Count(); ++i) {
-        const TListItem* item = items->Item(i);
-        text += item->Caption();
-        const TStrings* sub = item->SubItems();
-        for (int k = 0; k < sub->Count(); ++k) text += kSubItemSep + sub->Strings(k);
-        text += kRowEnd;
+    if (FStyle == sp_Discrete || (FStyle == sp_UserChoice && !FUserChoice)) {
+        value.HasRows = true;
+        value.Rows = FListView->RowTexts();
+    } else {
+        value.Begin = FBeginEdit->Text();
+        value.End = FEndEdit->Text();
     }
-    return text;
+    return EncodeSelectValue(value);
 }
 
-bool TSelectPanel::SplitRows(const QString& field, std::vector<QStringList>& rows) {
-    rows.clear();
-    if (field.isEmpty()) return true;
-    // Every row ends with 0x04: a text that does not was cut short.
-    if (!field.endsWith(kRowEnd)) return false;
-    const QStringList pieces = field.split(kRowEnd, Qt::KeepEmptyParts);
-    for (const QString& piece : pieces)
-        if (!piece.isEmpty()) rows.push_back(piece.split(kSubItemSep, Qt::KeepEmptyParts));
-    return true;
-}
-
-void TSelectPanel::ReplaceRows(const std::vector<QStringList>& rows) {
+void TSelectPanel::ReadRows(const TSelectValue& value) {
+    // Even a damaged value replaces the rows: rows of the scheme shown before must
+    // never pass for rows of this one.
     FListView->ClearRows();
-    for (const QStringList& row : rows)
-        if (!FListView->AddRow(row)) throw ESaveValueError();
+    bool failed = value.RowsDamaged;
+    for (const QStringList& row : value.Rows)
+        if (!FListView->AddRow(row)) failed = true;
+    if (failed) throw ESaveValueError();
 }
 
 void TSelectPanel::SetSaveValue(const QString& text) {
-    const QString style = FieldAt(text, kFieldSep, 1);
-    const int fields = FieldCount(text, kFieldSep);
-    std::vector<QStringList> rows;
-    if (style == QLatin1String("sp_Range")) {
-        FBeginEdit->SetTextValue(FieldAt(text, kFieldSep, 2));
-        FEndEdit->SetTextValue(FieldAt(text, kFieldSep, 3));
-    } else if (style == QLatin1String("sp_Discrete")) {
-        // Exactly the style and the rows: a missing rows field or a stray
-        // separator means the text was damaged.
-        if (fields != 2 || !SplitRows(FieldAt(text, kFieldSep, 2), rows)) throw ESaveValueError();
-        ReplaceRows(rows);
-    } else if (style == QLatin1String("sp_UserChoice")) {
-        const QString choice = FieldAt(text, kFieldSep, 2);
-        if (choice == QLatin1String("True")) {
-            SetUserChoice(true);
-            FBeginEdit->SetTextValue(FieldAt(text, kFieldSep, 3));
-            FEndEdit->SetTextValue(FieldAt(text, kFieldSep, 4));
-        } else if (choice == QLatin1String("False")) {
-            SetUserChoice(false);
-            // Unreadable rows leave the list as it is.
-            if (fields == 3 && SplitRows(FieldAt(text, kFieldSep, 3), rows)) {
-                try {
-                    ReplaceRows(rows);
-                } catch (const ESaveValueError&) {
-                }
-            }
+    const TSelectValue value = DecodeSelectValue(text);
+    if (value.Style == QLatin1String("sp_Range")) {
+        FBeginEdit->SetTextValue(value.Begin);
+        FEndEdit->SetTextValue(value.End);
+    } else if (value.Style == QLatin1String("sp_Discrete")) {
+        ReadRows(value);
+    } else if (value.Style == QLatin1String("sp_UserChoice") && value.Choice) {
+        SetUserChoice(*value.Choice);
+        if (*value.Choice) {
+            FBeginEdit->SetTextValue(value.Begin);
+            FEndEdit->SetTextValue(value.End);
+        } else {
+            ReadRows(value);
         }
     }
 }

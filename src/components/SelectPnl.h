@@ -10,12 +10,13 @@
 #include <QString>
 #include <QStringList>
 
-#include <stdexcept>
 #include <vector>
 
 #include "components/BtChkBox.h"
 #include "components/F2Button.h"
 #include "components/GSpdBtn.h"
+#include "components/SelectRows.h"
+#include "components/SelectValue.h"
 #include "platform/ComCtrls.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Mask.h"
@@ -25,12 +26,6 @@
 namespace kv {
 
 class TSelectPanel;
-
-// Raised when the saved rows of a list value cannot be read.
-class ESaveValueError : public std::runtime_error {
-public:
-    ESaveValueError() : std::runtime_error("parse spSaveValue error") {}
-};
 
 // A masked edit whose change event can be held back while code rewrites the text.
 class TMavMaskEdit : public TMaskEdit {
@@ -60,24 +55,31 @@ public:
 
     // Adds a row (caption values[0], sub-items the rest), creating the columns
     // "Data1", "Data2", ... that are missing, padding every row to the same number
-    // of sub-items, applying the owning panel's order and duplicate rule and, with
-    // ColumnsAutoSize, sizing the columns to their longest text. False for no
-    // values or on a failure (the rows added so far stay).
+    // of sub-items, applying the row rules (RowRules) and, with ColumnsAutoSize,
+    // sizing the columns to their longest text. False for no values or on a
+    // failure (the rows added so far stay).
     bool AddRow(const QStringList& values);
     // Removes all rows.
     void ClearRows();
     // The rows were rearranged or their rule changed: the next AddRow takes them
     // all in again.
-    void RowsRearranged() { FRowsInShape = false; }
+    void RowsRearranged() { FEngine.RowsChanged(); }
     // Puts the rows waiting in an update in place now (the panel does this before
     // it reads or rearranges the rows).
     void PlaceWaitingRows();
+    // Removes every row whose caption repeats the one above it.
+    void RemoveDuplicateRows();
+    // The order and duplicate rule AddRow keeps; the owning panel sets them.
+    TRowRules& RowRules() { return FEngine.Rules; }
+    const TRowRules& RowRules() const { return FEngine.Rules; }
+    // Each row's caption and sub-items, in list order.
+    std::vector<QStringList> RowTexts() const;
 
     bool ColumnsAutoSize = true;
 
     // Display width of a text in character cells: a character outside ASCII
     // takes two, as a double-byte character does on a Chinese system.
-    static int TextCells(const QString& text);
+    static int TextCells(const QString& text) { return TRowEngine::TextCells(text); }
 
 protected:
     bool WidgetEvent(QWidget* widget, QEvent* event) override;
@@ -88,49 +90,15 @@ protected:
     void ItemsRearranged() override;
 
 private:
-    TSelectPanel* OwnerPanel() const;
+    class TItemStore;
     void AddColumnsUpTo(int count);
-    // Appends the row, then orders, pads and de-duplicates the whole list.
-    void AddRowToWholeList(const QStringList& values);
-    // Inserts the row where ordering the whole list would put it, touching only
-    // its neighbours.
-    void AddRowInPlace(QStringList values);
-    int SortedInsertPosition(const QStringList& values) const;
-    // Appends the row during an update, padded as AddRowInPlace pads it.
-    void AddWaitingRow(QStringList values);
-    // The rows that adding the waiting rows one at a time keeps, in list order
-    // (indexes into the list).
-    std::vector<int> RowsKeptOneByOne(int waiting) const;
-    // The rows the whole-list rule keeps: every row sorted, then those whose
-    // caption repeats the row above dropped.
-    std::vector<int> RowsKeptByWholeList() const;
-    // Each row's caption and sub-items, in list order.
-    std::vector<QStringList> RowTexts() const;
-    // The rows (indexes into texts) in the list order the panel asks for: those
-    // before first are in that order already and stay ahead of equal ones.
-    std::vector<int> StableOrder(const std::vector<QStringList>& texts, int first) const;
-    // Puts these rows in this order and deletes the others.
-    void KeepRows(const std::vector<int>& kept);
-    void PadRowsTo(int subItemCount);
-    void RemoveDuplicateNeighbours(int row);
-    void RemoveRow(int row);
-    bool RowHas(const TListItem* item, const QStringList& values) const;
-    // The remembered text lengths, per column (0 = caption).
-    void RecountTexts();
-    void CountRowTexts(const TListItem* item, int delta);
-    void CountText(int column, int cells, int delta);
     void SizeColumnsToTexts();
 
-    bool FRowsInShape = true;
+    // Keeps the rows in the rules' shape; the list's items are its store.
+    TRowEngine FEngine;
     bool FInRowOperation = false;
-    // Rows added in the current update and not yet in place: the last ones.
-    int FWaitingRows = 0;
-    // ColumnsAutoSize when those rows came.
+    // ColumnsAutoSize when the waiting rows came.
     bool FWaitingAutoSize = true;
-    int FMaxSubItems = 0;
-    // FCellCounts[column][cells]: how many texts of the column are that long.
-    std::vector<std::vector<int>> FCellCounts;
-    std::vector<int> FLongest;
 };
 
 class TSelectPanel : public TGroupBox, public ITextConvertible {
@@ -222,9 +190,11 @@ public:
     void SetChildHints(TStrings* hints);
     QString EditMask() const { return FEditMask; }
     void SetEditMask(const QString& mask);
-    bool SortListBox() const { return FSortListBox; }
+    bool SortListBox() const { return FListView->RowRules().Sorted; }
     void SetSortListBox(bool on);
-    TCheckDuplicate CheckDuplicate() const { return FCheckDuplicate; }
+    TCheckDuplicate CheckDuplicate() const {
+        return static_cast<TCheckDuplicate>(FListView->RowRules().Duplicates);
+    }
     void SetCheckDuplicate(TCheckDuplicate mode);
 
     bool AutoChangeDateSite() const { return FAutoChangeDateSite; }
@@ -265,8 +235,11 @@ public:
     // included), 0x04 after each row.
     QString SaveValue() const;
     // Reads a saved-value text back into the edits or the list (the style stays).
-    // ESaveValueError when the rows of an "sp_Discrete" value cannot be read; such
-    // a text leaves the list as it was.
+    // A list value always replaces the rows with those it holds: when it was
+    // damaged (its rows field missing or followed by stray fields) or a row could
+    // not be added, the rows that could be read are in the list and
+    // ESaveValueError reports the damage, for "sp_Discrete" and "sp_UserChoice"
+    // alike. A last row without its closing 0x04 is read like the others.
     void SetSaveValue(const QString& text);
 
     // ---- operations ----------------------------------------------------------------
@@ -291,8 +264,8 @@ public:
     void RemoveDuplicateRows();
     // The list order: a click on column c sorts by it, a second one reverses.
     void SortByColumn(int column);
-    int SortColumn() const { return FSortColumn; }
-    bool SortAscending() const { return FSortAscending; }
+    int SortColumn() const { return FListView->RowRules().SortColumn; }
+    bool SortAscending() const { return FListView->RowRules().Ascending; }
 
     // ---- sub-controls --------------------------------------------------------------
     TMavCheckBox* UserChoiceBox() const { return FUserChoiceBox; }
@@ -356,6 +329,8 @@ private:
     void PlaceRangeFrame();
     void PlaceListFrame();
     void PlaceUserChoiceFrame();
+    // The first row inside the frame, below its caption and top line.
+    int FrameInsideTop() const;
     void PlaceHorizontalRangeInputs();
     void PlaceVerticalRangeInputs();
     void PlaceListInputs();
@@ -381,11 +356,9 @@ private:
     bool DateBeginIsLater(const QString& begin, const QString& end) const;
     bool ParseRangeDate(const QString& text, double& date) const;
 
-    // Saved value.
-    QString RowsText() const;
-    // The rows of a rows field; false when the field is not a sequence of rows.
-    static bool SplitRows(const QString& field, std::vector<QStringList>& rows);
-    void ReplaceRows(const std::vector<QStringList>& rows);
+    // Saved value: clears the list and adds the rows; ESaveValueError, after all
+    // readable rows are in, when a row could not be added or the value was damaged.
+    void ReadRows(const TSelectValue& value);
 
     TMavCheckBox* FUserChoiceBox = nullptr;
     TPanel* FRangePanel = nullptr;
@@ -409,7 +382,6 @@ private:
     TSelectStyle FStyle = sp_Range;
     TValueType FValueType = vt_String;
     TDateType FDateType = dt_NoneCare;
-    TCheckDuplicate FCheckDuplicate = cd_None;
     QString FDateSign = QStringLiteral("/");
     QString FDiscard;
     QString FEditMask;
@@ -418,11 +390,8 @@ private:
     int FGlyphIndex = 0;
     int FOtherWidth = 200;
     int FOtherHeight = 105;
-    int FSortColumn = 0;
-    bool FSortAscending = true;
     bool FAutoChangeDateSite = true;
     bool FCanOpenWin = true;
-    bool FSortListBox = false;
     bool FUseDiscard = false;
     bool FUserChoice = true;
     bool FUseVertical = false;

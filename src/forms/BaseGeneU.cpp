@@ -1,8 +1,6 @@
 #include "forms/BaseGeneU.h"
 
 #include <QCoreApplication>
-#include <QMouseEvent>
-#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -51,14 +49,9 @@ QString MessageButtonCaption(const QString& buttonName) {
 }
 
 void PostLeftButtonUp(TControl* control) {
-    QWidget* widget = control ? control->Handle() : nullptr;
-    if (!widget) return;
-    if (QWidget::mouseGrabber() == widget) widget->releaseMouse();
-    const QPointF local(0, 0);
-    // Posted, not sent: it arrives after the dialog's own events, and Qt drops it
-    // when the widget is gone by then.
-    QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonRelease, local, widget->mapToGlobal(local),
-                                                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    // Posted, not sent: it arrives after the dialog's own events, and is dropped
+    // when the control is gone by then.
+    if (control) PostMessage(control, WM_LBUTTONUP);
 }
 
 IGeneMessageSite::~IGeneMessageSite() = default;

@@ -32,9 +32,9 @@ TMsgDlgButtons MessageKindButtons(const QString& kind);
 // "OK", ...), before interface conversion; a null string for any other name.
 QString MessageButtonCaption(const QString& buttonName);
 
-// Posts a left-button release to the control's widget, handled once pending
-// events are processed, and ends a mouse grab the widget holds: a click that
-// opened a message box must not leave the control capturing the mouse.
+// Posts the end of a left press to the control (WM_LBUTTONUP), handled once
+// pending events are processed: a click that opened a message box must not leave
+// the control pressed or capturing the mouse.
 void PostLeftButtonUp(TControl* control);
 
 // ---- the form as the message path sees it -------------------------------------

@@ -143,6 +143,9 @@ bool IsElementList(QObject* object) {
 // view's Columns and Items, a grid's Columns). Null when the entry cannot be
 // applied: no such list, or n beyond its end.
 QObject* IndexedElement(QObject* object, const QString& name, int index) {
+    // A list view's rows are selected from the list view; an index on the row
+    // collection itself selects nothing and the walk stays where it is.
+    if (qobject_cast<TListItems*>(object)) return object;
     QObject* list = IsElementList(object) ? object : GetObjectPropByName(object, name);
     if (auto* collection = qobject_cast<TCollection*>(list)) return CollectionElement(collection, index);
     if (auto* rows = qobject_cast<TListItems*>(list)) return index < rows->Count() ? rows->Item(index) : nullptr;

@@ -341,7 +341,11 @@ bool SetPropertyByPath(QObject* object, const QString& path, const QString& valu
         owner = GetObjectPropByName(owner, segments[i].trimmed());
         if (!owner) return false;
     }
-    return SetPropertyFromText(owner, segments.last().trimmed(), value);
+    // A plain text is no value of an object: replacing a whole list from one
+    // entry would throw away lines a language file never meant to touch.
+    const QString last = segments.last().trimmed();
+    if (IsObjectPointer(FindPropertyByName(owner, last))) return false;
+    return SetPropertyFromText(owner, last, value);
 }
 
 }  // namespace kv

@@ -58,8 +58,10 @@ QObject* GetObjectPropByName(const QObject* object, const QString& name);
 //   names joined by ',' or '|', optionally in brackets ("[fsBold,fsItalic]");
 // - Booleans take True/False (letter case ignored) or 0/1;
 // - integers take decimal, "$hex" or "0xhex" text within the type's range;
-// - string lists get the text as their Text;
 // - any other type the standard conversion of the text.
+// A class-typed property (a string list such as Items or Lines included) has no
+// conversion from text: it is left as it is and the result is false. Single lines
+// of a string list are reached by the language files' indexed names (Items_2).
 // Nothing is written when a step fails; the result says whether the value was set.
 bool SetPropertyByPath(QObject* object, const QString& path, const QString& value);
 

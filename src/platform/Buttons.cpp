@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "platform/Dispatch.h"
 #include "platform/Forms.h"
 
 namespace kv {
@@ -160,7 +161,7 @@ TSpeedButton::TSpeedButton(TComponent* AOwner)
     // Clicks come from MouseUp: a grouped button goes down before OnClick runs.
     SetClickOnRelease(false);
     SetBounds(0, 0, 23, 22);
-    connect(FGlyph.Glyph(), &TBitmap::Changed, this, [this] { Invalidate(); });
+    connect(FGlyph.Glyph(), &TBitmap::Changed, this, Guarded(this, [this] { Invalidate(); }));
 }
 
 void TSpeedButton::SetGlyph(TBitmap* glyph) {
@@ -368,12 +369,12 @@ protected:
         option.icon = QIcon();
         style()->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, this);
         if (auto* button = qobject_cast<TBitBtn*>(TControl::FromWidget(this)))
-            button->PaintContent(painter, rect().adjusted(2, 2, -2, -2), isDown());
+            Dispatch(button, [&] { button->PaintContent(painter, rect().adjusted(2, 2, -2, -2), isDown()); });
     }
 };
 
 TBitBtn::TBitBtn(TComponent* AOwner) : TButton(AOwner, NewWidget<TBitBtnWidget>()), FGlyph(this) {
-    connect(FGlyph.Glyph(), &TBitmap::Changed, this, [this] { Invalidate(); });
+    connect(FGlyph.Glyph(), &TBitmap::Changed, this, Guarded(this, [this] { Invalidate(); }));
 }
 
 void TBitBtn::SetGlyph(TBitmap* glyph) {

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/Dispatch.h"
 #include "platform/Forms.h"
 #include "platform/Menus.h"
 
@@ -134,10 +135,10 @@ TControl::TControl(TComponent* AOwner, QWidget* handle) : TComponent(AOwner), FH
         FHandle->hide();
         FFont->SetQFont(FHandle->font());
     }
-    connect(FFont, &TFont::Changed, this, [this] {
-        if (!FFontFromParent) FParentFont = false;
-        FontChanged();
-    });
+    connect(FFont, &TFont::Changed, this, Guarded(this, [this] {
+                if (!FFontFromParent) FParentFont = false;
+                FontChanged();
+            }));
 }
 
 TControl::~TControl() {
@@ -190,6 +191,19 @@ void TControl::SetBounds(int left, int top, int width, int height) {
     if (r == FHandle->geometry()) return;
     FHandle->setGeometry(r);
     if (FParent && FAlign != alNone) FParent->AlignControls();
+    NotifyBounds();
+}
+
+void TControl::NotifyBounds() {
+    // A hidden widget reports its moves only when it shows: the model announces
+    // them as they are made.
+    if (IsDestroying() || BoundsRect() == FNotifiedBounds) return;
+    FNotifiedBounds = BoundsRect();
+    emit BoundsChanged();
+}
+
+void TControl::NotifyVisible() {
+    if (!IsDestroying()) emit VisibleChanged();
 }
 
 void TControl::SetClientWidth(int v) { SetWidth(Width() - ClientWidth() + v); }
@@ -249,8 +263,11 @@ void TControl::SetVisible(bool on) {
     FVisible = on;
     // A control without a parent never shows: its widget would become a window.
     if (FHandle && FParent) FHandle->setVisible(on);
+    QPointer<TControl> alive(this);
     Perform(CM_VISIBLECHANGED, on ? 1 : 0);
+    if (!alive) return;
     if (FParent && FAlign != alNone) FParent->AlignControls();
+    NotifyVisible();
 }
 
 bool TControl::Showing() const {
@@ -348,7 +365,11 @@ LRESULT TControl::Perform(unsigned msg, WPARAM wParam, LPARAM lParam) {
     return m.Result;
 }
 
-void TControl::WndProc(TMessage&) {}
+void TControl::WndProc(TMessage& message) {
+    if (message.Msg == WM_LBUTTONUP)
+        EndLeftPress(static_cast<std::int16_t>(message.LParam & 0xFFFF),
+                     static_cast<std::int16_t>((message.LParam >> 16) & 0xFFFF));
+}
 
 void TControl::Click() {
     if (OnClick) OnClick(this);
@@ -356,6 +377,33 @@ void TControl::Click() {
 
 void TControl::DblClick() {
     if (OnDblClick) OnDblClick(this);
+}
+
+void TControl::LeftPress(TMouseButton button, TShiftState shift, int x, int y) {
+    FPressed = button == mbLeft;
+    MouseDown(button, shift, x, y);
+}
+
+void TControl::LeftRelease(TMouseButton button, TShiftState shift, int x, int y, bool mayClick) {
+    const bool wasPressed = FPressed && button == mbLeft;
+    FPressed = false;
+    QPointer<TControl> alive(this);
+    MouseUp(button, shift, x, y);
+    if (alive && mayClick && FClickOnRelease && wasPressed && QRect(0, 0, Width(), Height()).contains(x, y) &&
+        FEnabled)
+        Click();
+}
+
+void TControl::SimulateClick(TShiftState shift, int x, int y) {
+    QPointer<TControl> alive(this);
+    LeftPress(mbLeft, shift | ssLeft, x, y);
+    // The press may have freed the control (a handler closing its form).
+    if (alive) LeftRelease(mbLeft, shift, x, y, true);
+}
+
+void TControl::EndLeftPress(int x, int y) {
+    if (FHandle && QWidget::mouseGrabber() == FHandle) FHandle->releaseMouse();
+    LeftRelease(mbLeft, TShiftState(), x, y, false);
 }
 
 void TControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
@@ -404,19 +452,15 @@ bool TControl::WidgetEvent(QWidget* widget, QEvent* event) {
             auto* me = static_cast<QMouseEvent*>(event);
             const QPoint p = widget == FHandle ? me->position().toPoint()
                                                : widget->mapTo(FHandle, me->position().toPoint());
-            FPressed = me->button() == Qt::LeftButton;
-            MouseDown(MouseButtonOf(me->button()), ShiftFromModifiers(me->modifiers(), me->buttons()), p.x(), p.y());
+            LeftPress(MouseButtonOf(me->button()), ShiftFromModifiers(me->modifiers(), me->buttons()), p.x(), p.y());
             break;
         }
         case QEvent::MouseButtonRelease: {
             auto* me = static_cast<QMouseEvent*>(event);
             const QPoint p = widget == FHandle ? me->position().toPoint()
                                                : widget->mapTo(FHandle, me->position().toPoint());
-            const bool wasPressed = FPressed && me->button() == Qt::LeftButton;
-            FPressed = false;
-            QPointer<TControl> alive(this);
-            MouseUp(MouseButtonOf(me->button()), ShiftFromModifiers(me->modifiers(), me->buttons()), p.x(), p.y());
-            if (alive && FClickOnRelease && wasPressed && FHandle && FHandle->rect().contains(p) && FEnabled) Click();
+            LeftRelease(MouseButtonOf(me->button()), ShiftFromModifiers(me->modifiers(), me->buttons()), p.x(), p.y(),
+                        FHandle != nullptr);
             break;
         }
         case QEvent::MouseButtonDblClick:
@@ -441,8 +485,13 @@ bool TControl::WidgetEvent(QWidget* widget, QEvent* event) {
             }
             break;
         case QEvent::Resize:
-            if (widget == FHandle)
+            if (widget == FHandle) {
                 if (auto* win = qobject_cast<TWinControl*>(this)) win->AlignControls();
+                NotifyBounds();
+            }
+            break;
+        case QEvent::Move:
+            if (widget == FHandle) NotifyBounds();
             break;
         default: break;
     }
@@ -452,13 +501,15 @@ bool TControl::WidgetEvent(QWidget* widget, QEvent* event) {
 bool TControl::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || IsDestroying()) return false;
-    return WidgetEvent(widget, event);
+    // An event whose handler raised counts as handled: the widget does not act on
+    // a key or click the model has half processed.
+    return DispatchOr(true, this, [&] { return WidgetEvent(widget, event); });
 }
 
 bool TControl::event(QEvent* event) {
     if (event->type() == TMessageEvent::Kind()) {
         auto* me = static_cast<TMessageEvent*>(event);
-        Perform(me->Message.Msg, me->Message.WParam, me->Message.LParam);
+        Dispatch(this, [&] { Perform(me->Message.Msg, me->Message.WParam, me->Message.LParam); });
         return true;
     }
     return TComponent::event(event);
@@ -650,6 +701,7 @@ void TWinControl::AlignControls() {
                 case alClient: w->setGeometry(r); break;
                 default: break;
             }
+            c->NotifyBounds();
         }
     };
     for (TAlign a : {alTop, alBottom, alLeft, alRight, alClient}) place(a);
@@ -761,6 +813,39 @@ bool TWinControl::WidgetEvent(QWidget* widget, QEvent* event) {
     return TControl::WidgetEvent(widget, event);
 }
 
+// ---- following a control ----------------------------------------------------------
+
+void TControlLink::Bind(QObject* context, TControl* control, THandler handler) {
+    Unbind();
+    if (!control) return;
+    FControl = control;
+    auto notify = [handler](TControlChange change) {
+        const THandler h = handler;  // a copy: the handler may unbind this link
+        h(change);
+    };
+    FConnections.push_back(QObject::connect(control, &TControl::BoundsChanged, context,
+                                            Guarded(context, [notify] { notify(TControlChange::Bounds); })));
+    FConnections.push_back(QObject::connect(control, &TControl::VisibleChanged, context,
+                                            Guarded(context, [notify] { notify(TControlChange::Visible); })));
+    if (auto* win = qobject_cast<TWinControl*>(control)) {
+        FConnections.push_back(QObject::connect(win, &TWinControl::Entered, context,
+                                                Guarded(context, [notify] { notify(TControlChange::Entered); })));
+        FConnections.push_back(QObject::connect(win, &TWinControl::Exited, context,
+                                                Guarded(context, [notify] { notify(TControlChange::Exited); })));
+    }
+    FConnections.push_back(QObject::connect(control, &QObject::destroyed, context,
+                                            Guarded(context, [this, notify] {
+                                                Unbind();
+                                                notify(TControlChange::Gone);
+                                            })));
+}
+
+void TControlLink::Unbind() {
+    for (const QMetaObject::Connection& c : FConnections) QObject::disconnect(c);
+    FConnections.clear();
+    FControl = nullptr;
+}
+
 // ---- self-drawn controls ----------------------------------------------------------
 
 TCustomControl::TCustomControl(TComponent* AOwner) : TCustomControl(AOwner, NewWidget<TPaintWidget>()) {}
@@ -777,10 +862,12 @@ void TPaintWidget::paintEvent(QPaintEvent*) {
     TControl* control = TControl::FromWidget(this);
     if (!control || control->Handle() != this) return;
     QPainter painter(this);
-    if (auto* custom = qobject_cast<TCustomControl*>(control))
-        custom->Paint(painter);
-    else if (auto* graphic = qobject_cast<TGraphicControl*>(control))
-        graphic->Paint(painter);
+    Dispatch(control, [&] {
+        if (auto* custom = qobject_cast<TCustomControl*>(control))
+            custom->Paint(painter);
+        else if (auto* graphic = qobject_cast<TGraphicControl*>(control))
+            graphic->Paint(painter);
+    });
 }
 
 }  // namespace kv

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -51,6 +52,8 @@ struct TMessage {
 constexpr unsigned WM_CLOSE = 0x0010;
 constexpr unsigned WM_KEYDOWN = 0x0100;
 constexpr unsigned WM_CHAR = 0x0102;
+// A left-button release; LParam holds x in the low and y in the high 16 bits.
+constexpr unsigned WM_LBUTTONUP = 0x0202;
 constexpr unsigned WM_USER = 0x0400;
 constexpr unsigned CM_BASE = 0xB000;
 constexpr unsigned CM_ENABLEDCHANGED = CM_BASE + 3;
@@ -209,6 +212,14 @@ public:
 
     virtual void Click();
     virtual void DblClick();
+    // A left click at (x, y) in the control's coordinates as the model takes one:
+    // MouseDown, MouseUp, then Click when the control clicks on release and the
+    // point is inside it. No window-system event is made.
+    void SimulateClick(TShiftState shift, int x, int y);
+    // A left-button release at (x, y) as the model takes one (WM_LBUTTONUP): a
+    // press the control holds ends, its widget lets the mouse go, MouseUp runs;
+    // no click follows.
+    void EndLeftPress(int x = 0, int y = 0);
     void Invalidate();
     void Repaint();
     void Refresh() { Repaint(); }
@@ -223,6 +234,13 @@ public:
     TMouseEvent OnMouseDown;
     TMouseEvent OnMouseUp;
     TMouseMoveEvent OnMouseMove;
+
+signals:
+    // Model notifications for components that follow this control (a label
+    // docked beside it, a lookup button): raised after the change, never while
+    // the control is being destroyed.
+    void BoundsChanged();
+    void VisibleChanged();
 
 protected:
     // The control takes ownership of its widget.
@@ -261,6 +279,9 @@ protected:
     bool event(QEvent* event) override;
     // The Visible flag without showing or hiding anything (forms start hidden).
     void SetVisibleFlag(bool on) { FVisible = on; }
+    // Raises BoundsChanged when the bounds differ from those last announced.
+    void NotifyBounds();
+    void NotifyVisible();
 
     QPointer<QWidget> FHandle;
 
@@ -284,7 +305,10 @@ private:
     TAlign FAlign = alNone;
     bool FClickOnRelease = false;
     bool FPressed = false;
+    QRect FNotifiedBounds;
     QPointer<QObject> FPopupMenu;
+    void LeftPress(TMouseButton button, TShiftState shift, int x, int y);
+    void LeftRelease(TMouseButton button, TShiftState shift, int x, int y, bool mayClick);
 };
 
 // A control that can hold other controls and take the keyboard focus.
@@ -356,6 +380,11 @@ public:
     TKeyEvent OnKeyUp;
     TKeyPressEvent OnKeyPress;
 
+signals:
+    // The focus arrived at or left this control (after OnEnter / OnExit).
+    void Entered();
+    void Exited();
+
 protected:
     TWinControl(TComponent* AOwner, QWidget* handle);
     bool WidgetEvent(QWidget* widget, QEvent* event) override;
@@ -412,6 +441,32 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+};
+
+// What a control followed through TControlLink did.
+enum class TControlChange { Bounds, Visible, Entered, Exited, Gone };
+
+// Follows another control through its model notifications, for components that
+// keep themselves beside or in step with a companion (a docked label, a lookup
+// button). The handler runs after each change, and once with Gone when the
+// control is destroyed (the link is unbound by then). Unbinds when it goes.
+class TControlLink {
+public:
+    using THandler = std::function<void(TControlChange change)>;
+    TControlLink() = default;
+    ~TControlLink() { Unbind(); }
+    TControlLink(const TControlLink&) = delete;
+    TControlLink& operator=(const TControlLink&) = delete;
+
+    // context is the follower: handlers stop when it is destroyed, and an
+    // exception they raise goes to the application's handler with it as sender.
+    void Bind(QObject* context, TControl* control, THandler handler);
+    void Unbind();
+    TControl* Control() const { return FControl; }
+
+private:
+    QPointer<TControl> FControl;
+    std::vector<QMetaObject::Connection> FConnections;
 };
 
 // Creates a QApplication on the calling thread when the process has none (a host

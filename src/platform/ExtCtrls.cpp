@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include "platform/Dispatch.h"
 
 namespace kv {
 
@@ -244,10 +245,10 @@ void TSplitter::Paint(QPainter& painter) {
 // ---- picture and image --------------------------------------------------------------
 
 TPicture::TPicture(QObject* parent) : TPersistent(parent), FBitmap(new TBitmap(this)) {
-    connect(FBitmap, &TBitmap::Changed, this, [this] {
+    connect(FBitmap, &TBitmap::Changed, this, Guarded(this, [this] {
         emit Changed();
         if (OnChange) OnChange(this);
-    });
+    }));
 }
 
 bool TPicture::Assign(const TPersistent* source) {
@@ -258,7 +259,7 @@ bool TPicture::Assign(const TPersistent* source) {
 
 TImage::TImage(TComponent* AOwner) : TGraphicControl(AOwner), FPicture(new TPicture(this)), FCanvas(new TCanvas(this)) {
     SetBounds(0, 0, 105, 105);
-    connect(FPicture, &TPicture::Changed, this, [this] { PictureChanged(); });
+    connect(FPicture, &TPicture::Changed, this, Guarded(this, [this] { PictureChanged(); }));
 }
 
 void TImage::PictureChanged() {

@@ -11,6 +11,10 @@
 #include <QToolTip>
 
 #include <cstdlib>
+#include <stdexcept>
+
+#include "platform/Dialogs.h"
+#include "platform/Dispatch.h"
 
 namespace kv {
 
@@ -61,12 +65,16 @@ TFormWidget::TFormWidget(TForm* form) : QWidget(nullptr, Qt::Window), FForm(form
 void TFormWidget::closeEvent(QCloseEvent* event) {
     // The window's close box asks the form, which decides (and may free itself).
     event->ignore();
-    if (FForm && !FForm->IsDestroying()) FForm->Close();
+    Dispatch(FForm, [this] {
+        if (FForm && !FForm->IsDestroying()) FForm->Close();
+    });
 }
 
 void TFormWidget::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && FForm && !FForm->IsDestroying()) {
-        if (FForm->OnActivate) FForm->OnActivate(FForm);
+        Dispatch(FForm, [this] {
+            if (const TNotifyEvent handler = FForm->OnActivate) handler(FForm);
+        });
     }
     QWidget::changeEvent(event);
 }
@@ -171,6 +179,7 @@ void TForm::SetBounds(int left, int top, int width, int height) {
         FHandle->setFixedSize(std::max(0, width), std::max(0, height));
     else
         FHandle->resize(std::max(0, width), std::max(0, height));
+    NotifyBounds();
     if (OnResize) OnResize(this);
 }
 
@@ -196,6 +205,7 @@ void TForm::SetVisible(bool on) {
         SetVisibleFlag(false);
         DoHide();
     }
+    if (alive) NotifyVisible();
 }
 
 void TForm::PlaceOnScreen() {
@@ -373,15 +383,17 @@ void TForm::SetFocusedControl(TWinControl* control) {
         return;
     }
     if (FEnteredControl && FEnteredControl != control) {
-        TWinControl* leaving = FEnteredControl;
+        QPointer<TWinControl> leaving = FEnteredControl.data();
         FEnteredControl = nullptr;
         leaving->DoExit();
+        if (leaving) emit leaving->Exited();
         // An exit handler that moved the focus has the last word.
         if (FActiveControl != control) return;
     }
     FEnteredControl = control;
     QPointer<TWinControl> entering(control);
     control->DoEnter();
+    if (entering && FActiveControl == control) emit control->Entered();
     if (!entering || FActiveControl != control) return;
     if (control->Handle() && control->Handle()->focusPolicy() != Qt::NoFocus && Handle()->isActiveWindow() &&
         !control->Handle()->hasFocus())
@@ -425,8 +437,8 @@ TScreen::TScreen() {
     FIconFont = new TFont(this);
     FHintFont = new TFont(this);
     FMenuFont = new TFont(this);
-    connect(FHintFont, &TFont::Changed, this, [this] { QToolTip::setFont(FHintFont->ToQFont()); });
-    connect(FMenuFont, &TFont::Changed, this, [this] { QApplication::setFont(FMenuFont->ToQFont(), "QMenu"); });
+    connect(FHintFont, &TFont::Changed, this, Guarded(this, [this] { QToolTip::setFont(FHintFont->ToQFont()); }));
+    connect(FMenuFont, &TFont::Changed, this, Guarded(this, [this] { QApplication::setFont(FMenuFont->ToQFont(), "QMenu"); }));
 }
 
 int TScreen::Width() const {
@@ -458,6 +470,45 @@ void TApplication::SetShowHint(bool on) {
 void TApplication::ProcessMessages() {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void HandleCurrentException(QObject* sender) noexcept {
+    try {
+        Application()->HandleException(dynamic_cast<TObject*>(sender));
+    } catch (...) {
+        qCritical("kv: an exception escaped the application's exception handler");
+    }
+}
+
+void TApplication::HandleException(TObject* Sender) {
+    const std::exception_ptr current = std::current_exception();
+    if (!current) return;
+    auto report = [&](const std::exception& e) {
+        try {
+            // A copy: the handler may replace itself.
+            if (const TExceptionEvent handler = OnException)
+                handler(Sender, e);
+            else
+                ShowException(e);
+        } catch (const std::exception& inner) {
+            qCritical("kv: the exception handler raised: %s", inner.what());
+        } catch (...) {
+            qCritical("kv: the exception handler raised an unknown exception");
+        }
+    };
+    try {
+        std::rethrow_exception(current);
+    } catch (const std::exception& e) {
+        report(e);
+    } catch (...) {
+        report(std::runtime_error("Unknown exception"));
+    }
+}
+
+void TApplication::ShowException(const std::exception& E) {
+    const QString text = QString::fromUtf8(E.what());
+    qCritical("kv: unhandled exception: %s", qUtf8Printable(text));
+    MessageDlg(text, mtError, MsgDlgButton(mbOK));
 }
 
 TApplication* Application() {

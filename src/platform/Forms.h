@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <functional>
 
 #include "platform/Controls.h"
@@ -13,6 +14,7 @@ namespace kv {
 
 using TCloseEvent = TEvent<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = TEvent<void(TObject* Sender, bool& CanClose)>;
+using TExceptionEvent = TEvent<void(TObject* Sender, const std::exception& E)>;
 
 class TForm;
 
@@ -207,6 +209,17 @@ public:
     // Handles the events waiting now, then frees what was released.
     void ProcessMessages();
 
+    // An exception a handler raised where Qt called into the model (see
+    // platform/Dispatch.h); call inside the catch block. OnException, when
+    // assigned, gets it; otherwise ShowException shows and logs it. Never throws:
+    // whatever the handler or the dialog raise is logged and dropped, so the
+    // event loop goes on.
+    void HandleException(TObject* Sender);
+    // The default: the message in an error dialog (a modal run through the
+    // installed driver) and in the log.
+    void ShowException(const std::exception& E);
+    TExceptionEvent OnException;
+
 private:
     bool FShowHint = true;
 };
@@ -216,3 +229,4 @@ TApplication* Application();
 
 Q_DECLARE_METATYPE(kv::TCloseEvent)
 Q_DECLARE_METATYPE(kv::TCloseQueryEvent)
+Q_DECLARE_METATYPE(kv::TExceptionEvent)

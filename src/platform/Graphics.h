@@ -84,8 +84,14 @@ enum TFontCharsetValue : int {
 };
 bool IdentToCharset(const QString& ident, int& charset);
 
+// A set with its value names, so Style reads and writes as "[fsBold,fsItalic]".
+namespace FontEnums {
+Q_NAMESPACE
 enum TFontStyle { fsBold = 0x1, fsItalic = 0x2, fsUnderline = 0x4, fsStrikeOut = 0x8 };
 Q_DECLARE_FLAGS(TFontStyles, TFontStyle)
+Q_FLAG_NS(TFontStyles)
+}  // namespace FontEnums
+using namespace FontEnums;
 
 // Screen pixels per inch for the classic size/height arithmetic.
 constexpr int PixelsPerInch = 96;
@@ -102,7 +108,7 @@ class TFont : public TPersistent {
     Q_PROPERTY(int Height READ Height WRITE SetHeight)
     Q_PROPERTY(int Color READ Color WRITE SetColor)
     Q_PROPERTY(int Charset READ Charset WRITE SetCharset)
-    Q_PROPERTY(int Style READ StyleBits WRITE SetStyleBits)
+    Q_PROPERTY(kv::FontEnums::TFontStyles Style READ Style WRITE SetStyle)
 public:
     explicit TFont(QObject* parent = nullptr);
 

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 
+#include "platform/Dispatch.h"
 #include "platform/Forms.h"
 
 namespace kv {
@@ -80,10 +81,12 @@ protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
         if (!rect.isValid()) return;
         painter->save();
-        if (orientation() == Qt::Horizontal)
-            FGrid->PaintCell(*painter, logicalIndex + (FGrid->FFixedCols > 0 ? 1 : 0), 0, rect);
-        else
-            FGrid->PaintCell(*painter, 0, logicalIndex + (FGrid->FFixedRows > 0 ? 1 : 0), rect);
+        Dispatch(FGrid, [&] {
+            if (orientation() == Qt::Horizontal)
+                FGrid->PaintCell(*painter, logicalIndex + (FGrid->FFixedCols > 0 ? 1 : 0), 0, rect);
+            else
+                FGrid->PaintCell(*painter, 0, logicalIndex + (FGrid->FFixedRows > 0 ? 1 : 0), rect);
+        });
         painter->restore();
     }
 
@@ -105,7 +108,7 @@ public:
         const QPoint cell = static_cast<GridModel*>(model())->ToCell(index);
         const bool extend = (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) &&
                             FGrid->FOptions.testFlag(goRangeSelect);
-        FGrid->MoveCurrent(cell.x(), cell.y(), extend);
+        Dispatch(FGrid, [&] { FGrid->MoveCurrent(cell.x(), cell.y(), extend); });
     }
 
 private:
@@ -119,11 +122,16 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const QPoint cell = FGrid->FModel->ToCell(index);
         painter->save();
-        FGrid->PaintCell(*painter, cell.x(), cell.y(), option.rect);
+        Dispatch(FGrid, [&] { FGrid->PaintCell(*painter, cell.x(), cell.y(), option.rect); });
         painter->restore();
     }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
+        // A failing handler leaves the cell without an editor.
+        return DispatchOr<QWidget*>(nullptr, FGrid, [&] { return CreateEditorFor(parent, index); });
+    }
+
+    QWidget* CreateEditorFor(QWidget* parent, const QModelIndex& index) const {
         const QPoint cell = FGrid->FModel->ToCell(index);
         const int col = cell.x();
         const int row = cell.y();
@@ -139,7 +147,7 @@ public:
                 edit->setFrame(false);
                 QAction* button = edit->addAction(EllipsisIcon(), QLineEdit::TrailingPosition);
                 button->setObjectName("EditButton");
-                QObject::connect(button, &QAction::triggered, FGrid, [grid = FGrid] { grid->EditButtonClick(); });
+                QObject::connect(button, &QAction::triggered, FGrid, Guarded(FGrid, [grid = FGrid] { grid->EditButtonClick(); }));
                 return edit;
             }
             case esSimple: break;
@@ -192,7 +200,7 @@ protected:
         if (event->type() != QEvent::Paint) return false;
         auto* corner = static_cast<QWidget*>(object);
         QPainter painter(corner);
-        FGrid->PaintCell(painter, 0, 0, corner->rect());
+        Dispatch(FGrid, [&] { FGrid->PaintCell(painter, 0, 0, corner->rect()); });
         return true;
     }
 
@@ -220,6 +228,9 @@ public:
 
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override {
+        return DispatchOr(false, FGrid, [&] { return EditCell(index, trigger, event); });
+    }
+    bool EditCell(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
         if (trigger != QAbstractItemView::AllEditTriggers) {
             // Only the current cell is edited, and only when the grid allows it.
             if (!FGrid->CanEditShow() || FGrid->FModel->ToCell(index) != FGrid->FCurrent) return false;
@@ -234,7 +245,9 @@ protected:
     }
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override {
         QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
-        if (FGrid->FEditor == editor || !FGrid->FEditor) FGrid->EditorClosed();
+        Dispatch(FGrid, [&] {
+            if (FGrid->FEditor == editor || !FGrid->FEditor) FGrid->EditorClosed();
+        });
         (void)hint;
     }
     void keyboardSearch(const QString&) override {}
@@ -269,19 +282,19 @@ TCustomGrid::TCustomGrid(TComponent* AOwner)
     SetTabStop(true);
     SetColor(clWindow);
     FView->resize(320, 120);
-    connect(FView->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+    connect(FView->horizontalHeader(), &QHeaderView::sectionResized, this, Guarded(this, [this](int section, int, int size) {
         if (FMovingView) return;
         const size_t col = static_cast<size_t>(section + FModel->HeaderCols());
         if (col < FColWidths.size()) FColWidths[col] = std::max(0, size - FGridLineWidth);
-    });
-    connect(FView->verticalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+    }));
+    connect(FView->verticalHeader(), &QHeaderView::sectionResized, this, Guarded(this, [this](int section, int, int size) {
         if (FMovingView) return;
         const size_t row = static_cast<size_t>(section + FModel->HeaderRows());
         if (row < FRowHeights.size()) FRowHeights[row] = std::max(0, size - FGridLineWidth);
+    }));
+    auto topLeft = Guarded(this, [this] {
+        if (const TNotifyEvent handler = OnTopLeftChanged) handler(this);
     });
-    auto topLeft = [this] {
-        if (OnTopLeftChanged) OnTopLeftChanged(this);
-    };
     connect(FView->verticalScrollBar(), &QScrollBar::valueChanged, this, topLeft);
     connect(FView->horizontalScrollBar(), &QScrollBar::valueChanged, this, topLeft);
     ApplyCounts(FColCount, FRowCount);
@@ -611,16 +624,16 @@ void TCustomGrid::EditorOpened(QWidget* editor, int col, int row) {
     if (auto* line = qobject_cast<QLineEdit*>(editor)) {
         line->setText(FEditOriginal);
         line->selectAll();
-        connect(line, &QLineEdit::textChanged, this, [this, col, row](const QString& text) {
+        connect(line, &QLineEdit::textChanged, this, Guarded(this, [this, col, row](const QString& text) {
             if (!FSettingEditorText) SetEditText(col, row, text);
-        });
+        }));
     } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
         const int at = combo->findText(FEditOriginal);
         if (at < 0 && !FEditOriginal.isEmpty()) combo->addItem(FEditOriginal);
         combo->setCurrentIndex(at >= 0 ? at : combo->findText(FEditOriginal));
-        connect(combo, &QComboBox::currentTextChanged, this, [this, col, row](const QString& text) {
+        connect(combo, &QComboBox::currentTextChanged, this, Guarded(this, [this, col, row](const QString& text) {
             if (!FSettingEditorText) SetEditText(col, row, text);
-        });
+        }));
     }
     FSettingEditorText = false;
     RouteEventsFrom(editor);
@@ -940,13 +953,13 @@ void TStringGrid::SizeChanged(int, int) {
     while (FRows.size() < rows) {
         auto* list = new TStringGridStrings(ColCount(), this);
         const int index = static_cast<int>(FRows.size());
-        connect(list, &TStrings::Changed, this, [this, index] { RowChanged(index); });
+        connect(list, &TStrings::Changed, this, Guarded(this, [this, index] { RowChanged(index); }));
         FRows.push_back(list);
     }
     while (FCols.size() < cols) {
         auto* list = new TStringGridStrings(RowCount(), this);
         const int index = static_cast<int>(FCols.size());
-        connect(list, &TStrings::Changed, this, [this, index] { ColChanged(index); });
+        connect(list, &TStrings::Changed, this, Guarded(this, [this, index] { ColChanged(index); }));
         FCols.push_back(list);
     }
 }

@@ -2,24 +2,15 @@
 
 #include "platform/SysUtils.h"
 
+#include <kv/BoundedFile.h>
+#include <kv/Utf8.h>
+
 #include <charconv>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 
 namespace kv {
 
 namespace {
-
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
-bool ReadWholeFile(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
 
 // A value written as "text" or 'text' stands for text.
 std::string Unquote(std::string value) {
@@ -82,10 +73,12 @@ bool ParseInteger(std::string_view text, int& value) {
 
 TIniFile::TIniFile(std::string fileName) : FFileName(std::move(fileName)) {
     FResolvedName = FindFileCaseInsensitive(FFileName);
-    std::string text;
-    FExists = FileExists(FResolvedName) && ReadWholeFile(FResolvedName, text);
+    if (!FileExists(FResolvedName))
+        return;
+    std::string bytes;
+    FExists = ReadRegularFile(FResolvedName, kMaxProfileBytes, bytes, &FLoadError);
     if (FExists)
-        Parse(text);
+        Parse(bytes);
 }
 
 TIniFile TIniFile::FromText(std::string_view text) {
@@ -94,9 +87,8 @@ TIniFile TIniFile::FromText(std::string_view text) {
     return ini;
 }
 
-void TIniFile::Parse(std::string_view text) {
-    if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom)
-        text.remove_prefix(kUtf8Bom.size());
+void TIniFile::Parse(std::string_view bytes) {
+    const std::string text = TextOfByteOrderMark(bytes);
     Section* current = nullptr;
     ForEachLine(text, [&](std::string_view raw) {
         const std::string line = Trim(raw);

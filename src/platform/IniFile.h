@@ -6,9 +6,12 @@
 //   a key with an empty value; lines before the first section are ignored;
 // - a key given twice in a section: the first one wins; a section given twice:
 //   its entries are merged in file order;
-// - values are the bytes as stored (a UTF-8 byte-order mark is dropped); line ends
-//   may be LF, CRLF or CR;
-// - a missing or unreadable file reads as empty: every read gives its default.
+// - values are the bytes as stored (a UTF-8 byte-order mark is dropped); a file
+//   led by a UTF-16 byte-order mark (Windows' "Unicode" profiles) is read as its
+//   text in UTF-8; line ends may be LF, CRLF or CR;
+// - a missing file reads as empty: every read gives its default. A file that
+//   exists but cannot be read, or is larger than kMaxProfileBytes, reads as empty
+//   too, and LoadError() says why, so that a caller can refuse it.
 // The file name is matched exactly first, then without regard to case in its
 // folder; '\' separators are accepted. The file is read once, in the constructor;
 // instances share nothing.
@@ -25,6 +28,9 @@ namespace kv {
 
 class TIniFile {
 public:
+    // A profile is a few kilobytes; a larger file is not read.
+    static constexpr std::size_t kMaxProfileBytes = 4u * 1024u * 1024u;
+
     explicit TIniFile(std::string fileName);
     // A profile parsed from memory (FileName() is empty, Exists() false).
     static TIniFile FromText(std::string_view text);
@@ -34,6 +40,8 @@ public:
     // The file actually read (after normalisation and the case-insensitive match).
     const std::string& ResolvedFileName() const { return FResolvedName; }
     bool Exists() const { return FExists; }
+    // Why an existing file could not be read (naming it); empty when it was read or is missing.
+    const std::string& LoadError() const { return FLoadError; }
 
     // The value when the key exists (even when empty), else def.
     std::string ReadString(const std::string& section, const std::string& key, const std::string& def) const;
@@ -67,13 +75,14 @@ private:
     };
 
     TIniFile() = default;
-    void Parse(std::string_view text);
+    void Parse(std::string_view bytes);
     const Section* FindSection(const std::string& name) const;
     const Entry* FindEntry(const std::string& section, const std::string& key) const;
 
     std::string FFileName;
     std::string FResolvedName;
     bool FExists = false;
+    std::string FLoadError;
     std::vector<Section> FSections;  // file order
     NameIndex FSectionIndex;         // name -> position in FSections
 };

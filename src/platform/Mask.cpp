@@ -8,6 +8,7 @@
 #include <QMenu>
 
 #include <algorithm>
+#include "platform/Dispatch.h"
 
 namespace kv {
 
@@ -264,7 +265,12 @@ QMenu* TMaskLineEdit::CreateMaskedContextMenu() {
         if (!shortcut.isEmpty()) caption += QLatin1Char('\t') + shortcut.toString(QKeySequence::NativeText);
         QAction* action = menu->addAction(caption);
         action->setEnabled(enabled);
-        connect(action, &QAction::triggered, control, slot);
+        connect(action, &QAction::triggered, control, Guarded(control, [control, slot] {
+                    if constexpr (std::is_member_function_pointer_v<decltype(slot)>)
+                        (control->*slot)();
+                    else
+                        slot();
+                }));
         return action;
     };
     add("Cu&t", QKeySequence::Cut, editable && selected, &TCustomMaskEdit::CutToClipboard)->setObjectName("edit-cut");
@@ -291,10 +297,10 @@ TCustomMaskEdit::TCustomMaskEdit(TComponent* AOwner) : TCustomMaskEdit(AOwner, N
 TCustomMaskEdit::TCustomMaskEdit(TComponent* AOwner, TMaskLineEdit* handle) : TCustomEdit(AOwner, handle) { Init(); }
 
 void TCustomMaskEdit::Init() {
-    connect(LineEdit(), &QLineEdit::cursorPositionChanged, this, [this] { KeepCursorOffLiterals(); });
+    connect(LineEdit(), &QLineEdit::cursorPositionChanged, this, Guarded(this, [this] { KeepCursorOffLiterals(); }));
     // Edits that bypass the key handling (input methods, drops, editing shortcuts
     // of the widget) are brought back into the mask's shape.
-    connect(LineEdit(), &QLineEdit::textEdited, this, [this] { ReformatEditedText(); });
+    connect(LineEdit(), &QLineEdit::textEdited, this, Guarded(this, [this] { ReformatEditedText(); }));
 }
 
 void TCustomMaskEdit::SetEditMask(const QString& mask) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/Dispatch.h"
 #include "platform/Forms.h"
 #include "platform/Graphics.h"
 #include "platform/ImgList.h"
@@ -121,12 +122,12 @@ QString StripAccel(const QString& caption) {
 TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner) {
     EnsureApplication();
     FAction = new QAction(this);
-    connect(FAction, &QAction::triggered, this, [this] {
+    connect(FAction, &QAction::triggered, this, Guarded(this, [this] {
         QPointer<TMenuItem> alive(this);
         Click();
         // Qt flips a checkable action itself; the item decides.
         if (alive) FAction->setChecked(FChecked);
-    });
+    }));
     UpdateAction();
 }
 
@@ -239,7 +240,7 @@ TBitmap* TMenuItem::Bitmap() const {
     if (!FBitmap) {
         auto* self = const_cast<TMenuItem*>(this);
         self->FBitmap = new TBitmap();
-        connect(FBitmap, &TBitmap::Changed, self, [self] { self->UpdateAction(); });
+        connect(FBitmap, &TBitmap::Changed, self, Guarded(self, [self] { self->UpdateAction(); }));
     }
     return FBitmap;
 }

@@ -27,9 +27,10 @@ bool TRegKey::ValueExists(const std::string& name) const {
 }
 
 std::optional<TRegKey> OpenLocalMachineKey(const std::string& subKey) {
-    RegistryFile file;
-    if (!RegistryFile::Load(RegistryFile::DefaultPath(), file))
+    const std::shared_ptr<const RegistryFile> shared = RegistryFile::Shared(RegistryFile::DefaultPath());
+    if (!shared)
         return std::nullopt;
+    const RegistryFile& file = *shared;
     TRegKey key;
     key.Path = LocalMachinePath(subKey);
     if (!file.HasKey(key.Path))

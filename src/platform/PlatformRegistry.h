@@ -25,8 +25,9 @@ struct TRegKey {
 
 // Opens HKEY_LOCAL_MACHINE\<subKey> (e.g. "Software\\KVN\\Vornik") read-only from
 // the registry file ($KVN_REGISTRY, default /etc/kvn/registry.reg). nullopt when
-// the file cannot be read or has no such key. The file is read on every call: the
-// settings may change between uses and the file is small.
+// the file cannot be read or has no such key. The file is parsed once per change
+// (RegistryFile::Shared): the settings may change between uses, and the forms open
+// the key often.
 std::optional<TRegKey> OpenLocalMachineKey(const std::string& subKey);
 
 }  // namespace kv

@@ -1,9 +1,14 @@
 #include "platform/SocketConnection.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QUuid>
+
+#include <deque>
+#include <mutex>
 
 #include "kv/Automation.h"
 
@@ -146,6 +151,69 @@ private:
 
 namespace {
 
+// Submissions (Request, Request1) carry a key of their own, made here so that the
+// callers' calls stay as they are. A submission whose reply never came (the
+// connection was lost after it was sent) keeps its key, by what was sent: the
+// same submission sent again, on this connection or a new one, carries the same
+// key, and the server answers it with the job it may already have made. Once a
+// reply has come the key is forgotten, and the same request sent again is a new
+// job.
+class TPendingSubmissions {
+public:
+    static TPendingSubmissions& Instance() {
+        static TPendingSubmissions instance;
+        return instance;
+    }
+
+    std::string KeyFor(const QByteArray& fingerprint) {
+        std::lock_guard lock(mutex_);
+        for (const auto& [print, key] : pending_)
+            if (print == fingerprint) return key;
+        return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    }
+
+    void Unanswered(const QByteArray& fingerprint, const std::string& key) {
+        std::lock_guard lock(mutex_);
+        for (const auto& entry : pending_)
+            if (entry.first == fingerprint) return;
+        pending_.emplace_back(fingerprint, key);
+        if (pending_.size() > kMaxPending) pending_.pop_front();
+    }
+
+    void Answered(const QByteArray& fingerprint) {
+        std::lock_guard lock(mutex_);
+        std::erase_if(pending_, [&](const auto& entry) { return entry.first == fingerprint; });
+    }
+
+private:
+    static constexpr std::size_t kMaxPending = 64;
+    std::mutex mutex_;
+    std::deque<std::pair<QByteArray, std::string>> pending_;
+};
+
+bool IsSubmission(const std::string& member, InvokeKind kind) {
+    if (kind != InvokeKind::Method) return false;
+    const QString name = QString::fromStdString(member);
+    return name.compare(QLatin1String("Request"), Qt::CaseInsensitive) == 0 ||
+           name.compare(QLatin1String("Request1"), Qt::CaseInsensitive) == 0;
+}
+
+// What identifies a submission: its member and the encoding of its arguments;
+// empty when an argument cannot travel (the call fails anyway).
+QByteArray SubmissionFingerprint(const std::string& member, const std::vector<Variant>& args) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QString::fromStdString(member).toLower().toUtf8());
+    try {
+        for (const Variant& arg : args) {
+            const std::string bytes = wire::EncodeVariant(arg);
+            hash.addData(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+        }
+    } catch (const std::exception&) {
+        return {};
+    }
+    return hash.result();
+}
+
 // Member by which a client data set asks for a provider's rows; over the wire it
 // travels as its own message.
 constexpr const char* kProviderRowsMember = "GetProviderRows";
@@ -167,7 +235,25 @@ public:
             Expect(reply, wire::Op::Rows);
             return std::move(reply.value);
         }
-        wire::Message reply = channel_->Call(wire::InvokeMessage(id_, member, kind, args));
+        wire::Message request = wire::InvokeMessage(id_, member, kind, args);
+        QByteArray fingerprint;
+        if (IsSubmission(member, kind)) {
+            fingerprint = SubmissionFingerprint(member, args);
+            if (!fingerprint.isEmpty()) request.key = TPendingSubmissions::Instance().KeyFor(fingerprint);
+        }
+        wire::Message reply;
+        try {
+            reply = channel_->Call(request);
+        } catch (...) {
+            // An Error reply leaves the connection open: the server answered. A lost
+            // connection may have lost only the reply.
+            if (!fingerprint.isEmpty()) {
+                if (channel_->IsOpen()) TPendingSubmissions::Instance().Answered(fingerprint);
+                else TPendingSubmissions::Instance().Unanswered(fingerprint, request.key);
+            }
+            throw;
+        }
+        if (!fingerprint.isEmpty()) TPendingSubmissions::Instance().Answered(fingerprint);
         Expect(reply, wire::Op::Result);
         if (reply.args.size() != args.size())
             throw EOleError("the application server answered \"" + member + "\" with a different number of arguments");
@@ -205,7 +291,14 @@ void TSocketConnection::Open() {
     auto channel = std::make_shared<TWireChannel>(callTimeoutMs_, maxFrameBytes_);
     channel->Connect(address_, static_cast<quint16>(port_), connectTimeoutMs_);
     try {
-        const wire::Message reply = channel->Call(wire::CreateMessage(serverName_.toStdString()));
+        wire::Message create = wire::CreateMessage(serverName_.toStdString());
+        const QString user = !userName_.isEmpty() ? userName_ : qEnvironmentVariable("KVN_APPSERVER_USER");
+        if (!user.isEmpty()) {
+            create.user = user.toStdString();
+            create.credential =
+                (!userName_.isEmpty() ? credential_ : qEnvironmentVariable("KVN_APPSERVER_CREDENTIAL")).toStdString();
+        }
+        const wire::Message reply = channel->Call(create);
         if (reply.op != wire::Op::Created) throw EOleError("the application server sent an unexpected reply");
         remoteServer_ = Variant(DispatchPtr(std::make_shared<TRemoteServerObject>(channel, reply.objectId)));
     } catch (...) {

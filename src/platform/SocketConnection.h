@@ -6,6 +6,19 @@
 // parameters come back into the caller's arguments. A failed connect, a lost
 // connection or a timeout raises kv::EOleError with the reason.
 //
+// Submissions (the server's Request and Request1) travel with a key the
+// connection makes itself. When a submission's reply is lost with the connection,
+// the same submission sent again in this process (on this or a new connection)
+// carries the same key, and the server answers it with the job it already made
+// rather than a second one.
+//
+// Sign-in: a server may bind each session to a user. The connection opens its
+// session as UserName with Credential; when they are not set, it takes them from
+// the environment, KVN_APPSERVER_USER and KVN_APPSERVER_CREDENTIAL, which the
+// host sets once its user has signed in. The callers' calls stay as they are.
+// With no user at all the session opens unbound (a server that asks for sign-in
+// then refuses it).
+//
 // The connection itself always uses TCP. A client that wants the server in its own
 // process creates the object itself and hands it over with SetAppServer; AppServer
 // then returns that object and the socket stays unused.
@@ -53,6 +66,9 @@ public:
     void SetConnectTimeout(int ms) { connectTimeoutMs_ = ms; }
     int CallTimeout() const noexcept { return callTimeoutMs_; }
     void SetCallTimeout(int ms) { callTimeoutMs_ = ms; }
+    QString UserName() const { return userName_; }
+    void SetUserName(const QString& user) { userName_ = user; }
+    void SetCredential(const QString& credential) { credential_ = credential; }
     std::uint32_t MaxFrameBytes() const noexcept { return maxFrameBytes_; }
     void SetMaxFrameBytes(std::uint32_t bytes) { maxFrameBytes_ = bytes; }
 
@@ -75,6 +91,8 @@ private:
     QString address_;
     int port_ = kDefaultPort;
     QString serverName_;
+    QString userName_;
+    QString credential_;
     int connectTimeoutMs_ = kDefaultConnectTimeoutMs;
     int callTimeoutMs_ = kDefaultCallTimeoutMs;
     std::uint32_t maxFrameBytes_ = wire::kDefaultMaxFrameBytes;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include "platform/Dispatch.h"
 
 namespace kv {
 
@@ -36,8 +37,8 @@ void TSpinEdit::Init() {
     FUpButton = NewSpinButton(LineEdit(), Qt::UpArrow);
     FDownButton = NewSpinButton(LineEdit(), Qt::DownArrow);
     LineEdit()->setTextMargins(0, 0, kButtonWidth, 0);
-    connect(FUpButton, &QToolButton::clicked, this, [this] { UpClick(); });
-    connect(FDownButton, &QToolButton::clicked, this, [this] { DownClick(); });
+    connect(FUpButton, &QToolButton::clicked, this, Guarded(this, [this] { UpClick(); }));
+    connect(FDownButton, &QToolButton::clicked, this, Guarded(this, [this] { DownClick(); }));
     PlaceButtons();
 }
 

@@ -12,6 +12,7 @@
 
 #include <climits>
 
+#include "platform/Dispatch.h"
 #include "platform/Forms.h"
 
 namespace kv {
@@ -70,7 +71,7 @@ public:
     TOwnerDrawDelegate(Control* control, QObject* parent) : QStyledItemDelegate(parent), FControl(control) {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         painter->save();
-        FControl->DrawItem(index.row(), option.rect, DrawStateOf(option), painter);
+        Dispatch(FControl, [&] { FControl->DrawItem(index.row(), option.rect, DrawStateOf(option), painter); });
         painter->restore();
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -113,10 +114,10 @@ void TCustomEdit::Init() {
     SetColor(clWindow);
     LineEdit()->setFocusPolicy(Qt::StrongFocus);
     LineEdit()->resize(121, 21);
-    connect(LineEdit(), &QLineEdit::textChanged, this, [this] {
+    connect(LineEdit(), &QLineEdit::textChanged, this, Guarded(this, [this] {
         if (!FSettingText) FModified = true;
         Change();
-    });
+    }));
 }
 
 QString TCustomEdit::GetText() const { return LineEdit()->text(); }
@@ -189,7 +190,7 @@ void TButton::Init() {
     PushButton()->setFocusPolicy(Qt::StrongFocus);
     PushButton()->setAutoDefault(false);
     PushButton()->resize(75, 25);
-    connect(PushButton(), &QPushButton::clicked, this, [this] { Click(); });
+    connect(PushButton(), &QPushButton::clicked, this, Guarded(this, [this] { Click(); }));
 }
 
 QString TButton::GetText() const { return PushButton()->text(); }
@@ -255,7 +256,7 @@ protected:
         auto* label = qobject_cast<TCustomLabel*>(TControl::FromWidget(this));
         if (!label || label->Handle() != this) return;
         QPainter painter(this);
-        label->Paint(painter);
+        Dispatch(label, [&] { label->Paint(painter); });
     }
 };
 
@@ -422,8 +423,8 @@ void TCustomMemo::Init() {
     PlainTextEdit()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     PlainTextEdit()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     RouteEventsFrom(PlainTextEdit()->viewport());
-    connect(PlainTextEdit(), &QPlainTextEdit::textChanged, this, [this] { WidgetTextChanged(); });
-    connect(FLines, &TStrings::Changed, this, [this] { LinesChanged(); });
+    connect(PlainTextEdit(), &QPlainTextEdit::textChanged, this, Guarded(this, [this] { WidgetTextChanged(); }));
+    connect(FLines, &TStrings::Changed, this, Guarded(this, [this] { LinesChanged(); }));
 }
 
 void TCustomMemo::WidgetTextChanged() {
@@ -598,7 +599,7 @@ bool TCustomMemo::WidgetEvent(QWidget* widget, QEvent* event) {
 void TComboWidget::showPopup() {
     QPointer<TComboWidget> alive(this);
     if (auto* combo = qobject_cast<TCustomComboBox*>(TControl::FromWidget(this)))
-        if (combo->Handle() == this) combo->DropDown();
+        if (combo->Handle() == this) Dispatch(combo, [combo] { combo->DropDown(); });
     if (alive) QComboBox::showPopup();
 }
 
@@ -620,7 +621,7 @@ void TComboWidget::paintEvent(QPaintEvent* event) {
     if (hasFocus()) state |= odSelected | odFocused;
     if (!isEnabled()) state |= odDisabled;
     painter.save();
-    combo->DrawItem(currentIndex(), field, state, &painter);
+    Dispatch(combo, [&] { combo->DrawItem(currentIndex(), field, state, &painter); });
     painter.restore();
 }
 
@@ -638,8 +639,8 @@ void TCustomComboBox::Init() {
     FPlainDelegate = ComboBox()->itemDelegate();
     FOwnerDrawDelegate = new TOwnerDrawDelegate<TCustomComboBox>(this, ComboBox());
     ApplyStyle();
-    connect(FItems, &TStrings::Changed, this, [this] { ItemsChanged(); });
-    connect(ComboBox(), &QComboBox::activated, this, [this] { UserSelected(); });
+    connect(FItems, &TStrings::Changed, this, Guarded(this, [this] { ItemsChanged(); }));
+    connect(ComboBox(), &QComboBox::activated, this, Guarded(this, [this] { UserSelected(); }));
 }
 
 void TCustomComboBox::SetItems(TStrings* items) {
@@ -754,7 +755,7 @@ void TCustomComboBox::ApplyStyle() {
         // combo makes a new line edit each time it becomes editable.
         QLineEdit* edit = ComboBox()->lineEdit();
         disconnect(edit, &QLineEdit::textEdited, this, nullptr);
-        connect(edit, &QLineEdit::textEdited, this, [this] { UserEdited(); });
+        connect(edit, &QLineEdit::textEdited, this, Guarded(this, [this] { UserEdited(); }));
     }
     QAbstractItemDelegate* delegate = IsOwnerDrawn() ? FOwnerDrawDelegate : FPlainDelegate.data();
     if (delegate && ComboBox()->itemDelegate() != delegate) ComboBox()->setItemDelegate(delegate);
@@ -814,10 +815,10 @@ void TCustomListBox::Init() {
     FOwnerDrawDelegate = new TOwnerDrawDelegate<TCustomListBox>(this, ListWidget());
     ApplySelectionMode();
     RouteEventsFrom(ListWidget()->viewport());
-    connect(FItems, &TStrings::Changed, this, [this] { ItemsChanged(); });
-    connect(ListWidget(), &QListWidget::itemSelectionChanged, this, [this] {
+    connect(FItems, &TStrings::Changed, this, Guarded(this, [this] { ItemsChanged(); }));
+    connect(ListWidget(), &QListWidget::itemSelectionChanged, this, Guarded(this, [this] {
         if (!FUpdating) Click();
-    });
+    }));
 }
 
 void TCustomListBox::SetItems(TStrings* items) {
@@ -960,7 +961,7 @@ void TCustomCheckBox::Init() {
     CheckBox()->setFocusPolicy(Qt::StrongFocus);
     CheckBox()->resize(97, 17);
     CheckBox()->setTristate(false);
-    connect(CheckBox(), &QCheckBox::stateChanged, this, [this] { WidgetStateChanged(); });
+    connect(CheckBox(), &QCheckBox::stateChanged, this, Guarded(this, [this] { WidgetStateChanged(); }));
 }
 
 QString TCustomCheckBox::GetText() const { return CheckBox()->text(); }
@@ -1052,9 +1053,9 @@ void TRadioButton::Init() {
     RadioButton()->setFocusPolicy(Qt::StrongFocus);
     RadioButton()->resize(113, 17);
     SetTabStop(false);
-    connect(RadioButton(), &QRadioButton::toggled, this, [this](bool on) {
+    connect(RadioButton(), &QRadioButton::toggled, this, Guarded(this, [this](bool on) {
         if (!FUpdating && on) SetChecked(true);
-    });
+    }));
 }
 
 QString TRadioButton::GetText() const { return RadioButton()->text(); }

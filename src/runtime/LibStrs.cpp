@@ -208,19 +208,37 @@ bool DecodeText(Variant& value, int codePage) {
     return true;
 }
 
+// An array element on its way to the code page: the classic array store widens the
+// code page's bytes again at once, so text stays text. What remains of the trip is
+// the check that the text has a form in the code page (kept as it is and counted
+// when not), and bytes received from outside, which are read in the code page.
+bool EncodeArrayText(Variant& value, int codePage) {
+    if (value.Type() == VarType::Bytes)
+        return DecodeText(value, codePage);
+    if (value.Type() != VarType::String)
+        return true;
+    std::string bytes;
+    std::string utf8;
+    if (!UnicodeToCodePage(value.ToString(), codePage, bytes) || !CodePageToUnicode(bytes, codePage, utf8))
+        return false;
+    value = Variant(std::move(utf8));
+    return true;
+}
+
 // Walks a value the classic way: a 1-D array recurses into array elements, a 2-D
-// array converts its elements without recursion. Returns the number of texts
-// that could not be converted.
-int ConvertTexts(Variant& value, int codePage, TextConverter convert) {
+// array converts its elements without recursion (with inArray, when it is given).
+// Returns the number of texts that could not be converted.
+int ConvertTexts(Variant& value, int codePage, TextConverter convert, TextConverter inArray = nullptr) {
     if (!value.IsArray())
         return convert(value, codePage) ? 0 : 1;
+    TextConverter element = inArray ? inArray : convert;
     int failures = 0;
     const bool oneDimension = value.DimCount() == 1;
-    for (Variant& element : value.Elements()) {
-        if (element.IsArray()) {
+    for (Variant& item : value.Elements()) {
+        if (item.IsArray()) {
             if (oneDimension)
-                failures += ConvertTexts(element, codePage, convert);
-        } else if (!convert(element, codePage)) {
+                failures += ConvertTexts(item, codePage, convert, inArray);
+        } else if (!element(item, codePage)) {
             ++failures;
         }
     }
@@ -236,13 +254,13 @@ QString ConversionFailure(int failures, int codePage, const char* direction) {
         .arg(codePage);
 }
 
-Variant ConvertWithLog(const Variant& value, int codePage, TextConverter convert, const char* line,
-                       const char* direction) {
+Variant ConvertWithLog(const Variant& value, int codePage, TextConverter convert, TextConverter inArray,
+                       const char* line, const char* direction) {
     if (value.IsEmpty() || value.IsNull())
         return value;
     Variant result = value;
     try {
-        const int failures = ConvertTexts(result, codePage, convert);
+        const int failures = ConvertTexts(result, codePage, convert, inArray);
         if (failures > 0)
             WriteAlertLog(QStringLiteral("libstrs"),
                           QLatin1String(line) + ConversionFailure(failures, codePage, direction),
@@ -608,11 +626,11 @@ QString CountedListText(const QString& prefix, const Variant& list) {
 // ---- code pages -----------------------------------------------------------------
 
 Variant WideToCodePage(const Variant& value, int codePage) {
-    return ConvertWithLog(value, codePage, EncodeText, "LINE[2735] ", "to");
+    return ConvertWithLog(value, codePage, EncodeText, EncodeArrayText, "LINE[2735] ", "to");
 }
 
 Variant CodePageToWide(const Variant& value, int codePage) {
-    return ConvertWithLog(value, codePage, DecodeText, "LINE[115] ", "from");
+    return ConvertWithLog(value, codePage, DecodeText, nullptr, "LINE[115] ", "from");
 }
 
 // ---- general alert log ----------------------------------------------------------

@@ -93,11 +93,15 @@ double FloatOrDefault(const QString& text, double def);
 QString CountedListText(const QString& prefix, const Variant& list);
 
 // ---- code pages -----------------------------------------------------------------
-// Unicode inside: only String values and elements become bytes, only Bytes become
-// String; a String is never decoded again. Arrays: 1-D arrays recurse into array
-// elements, 2-D arrays convert their elements without recursion. A text that
-// cannot be converted is kept as it is and the failure goes to the alert log
-// "libstrs". Empty and Null come back unchanged.
+// Unicode inside. WideToCodePage turns a single String into the code page's bytes;
+// in an array, whose store widens texts again at once, a String element stays the
+// same String (the round trip CodePageToWide, server, WideToCodePage leaves text
+// as text) and a Bytes element received from outside is read in the code page.
+// CodePageToWide turns Bytes, single or in arrays, into String; a String is never
+// decoded again. Arrays: 1-D arrays recurse into array elements, 2-D arrays convert
+// their elements without recursion. A text that cannot be converted (no form in
+// the code page, bytes that are no text in it) is kept as it is and the failure
+// goes to the alert log "libstrs". Empty and Null come back unchanged.
 
 Variant WideToCodePage(const Variant& value, int codePage);
 Variant CodePageToWide(const Variant& value, int codePage);

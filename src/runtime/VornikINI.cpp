@@ -6,6 +6,7 @@
 #include "platform/SysUtils.h"
 #include "runtime/MirrexGeneratorU.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace kv {
@@ -108,6 +109,13 @@ std::string TVornikIni::IniFileSystemName() const {
     return FindFileCaseInsensitive(NormalizePath(FIniFileName.toStdString()));
 }
 
+bool TVornikIni::CheckProfileRead(const TIniFile& ini) {
+    if (ini.LoadError().empty())
+        return true;
+    FErrorCode = QString::fromLatin1(kErrUnusableProfile) + FromUtf8(ini.LoadError());
+    return false;
+}
+
 void TVornikIni::ComputeConvertKinds() {
     const QLatin1String cp936("936"), cp950("950");
     if (FUICodePage == cp950)
@@ -179,15 +187,17 @@ bool TVornikIniC::LoadSettings() {
     SelectProfile(path, "VornikC.ini");
 
     const TIniFile ini(IniFileSystemName());
+    // A profile that is there but unreadable must not pass for an empty one: its
+    // server would silently become the default 127.0.0.1.
+    if (!CheckProfileRead(ini))
+        return false;
     std::string computerName;
     int port = 0;
     ReadProfile(ini, computerName, port);
     ComputeConvertKinds();
 
-    if (!BuildServerList(computerName, port)) {
-        FErrorCode = QString::fromLatin1(kErrNoComputerName);
+    if (!BuildServerList(computerName, port))
         return false;
-    }
     ResolveWorkDLLPaths(path, "C_PKG");
     return true;
 }
@@ -216,14 +226,29 @@ bool TVornikIniC::BuildServerList(const std::string& computerName, int port) {
     std::string hosts = Trim(computerName);
     if (!hosts.empty() && hosts.back() == ';')
         hosts.pop_back();
-    if (hosts.empty())
+    if (hosts.empty()) {
+        FErrorCode = QString::fromLatin1(kErrNoComputerName);
         return false;
+    }
+    if (port < 1 || port > 65535) {
+        FErrorCode = QString::fromLatin1(kErrUnusableProfile) +
+                     QStringLiteral("ServerPort %1 is outside 1..65535 in %2").arg(port).arg(FIniFileName);
+        return false;
+    }
+    const auto count = std::count(hosts.begin(), hosts.end(), ';') + 1;
+    if (count > kMaxServers) {
+        FErrorCode = QString::fromLatin1(kErrUnusableProfile) +
+                     QStringLiteral("ComputerName names %1 servers, more than %2, in %3")
+                         .arg(count)
+                         .arg(kMaxServers)
+                         .arg(FIniFileName);
+        return false;
+    }
 
-    FServerList = Variant::Array2(0, 1, 0, 0);
+    FServerList = Variant::Array2(0, 1, 0, static_cast<int>(count) - 1);
     std::size_t start = 0;
     for (int i = 0;; ++i) {
         const std::size_t semicolon = hosts.find(';', start);
-        FServerList.Redim(i);
         // Pieces are kept as written: a blank after a separator stays part of the host.
         FServerList.At(0, i) = Variant(hosts.substr(start, semicolon - start));
         FServerList.At(1, i) = Variant(static_cast<std::int32_t>(port));
@@ -282,6 +307,8 @@ bool TVornikIniS::LoadSettings() {
     SelectProfile(path, "VornikS.ini");
 
     const TIniFile ini(IniFileSystemName());
+    if (!CheckProfileRead(ini))
+        return false;
     ReadProfile(ini);
     ComputeConvertKinds();
     ResolveWorkDLLPaths(path, "S_PKG");

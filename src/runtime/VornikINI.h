@@ -20,6 +20,13 @@ inline constexpr const char* kVornikRegistryKey = "Software\\KVN\\Vornik";
 // Message codes left in ErrorCode for the caller.
 inline constexpr const char* kErrNoRegistryKey = "E;000015";
 inline constexpr const char* kErrNoComputerName = "E;000016";
+// Followed by the reason: the profile exists but cannot be read (not a regular
+// file, too large, no permission), or names servers that cannot be used (a port
+// outside 1..65535, more than kMaxServers hosts).
+inline constexpr const char* kErrUnusableProfile = "E;000017;";
+
+// More hosts than any installation lists are taken for a damaged profile.
+inline constexpr int kMaxServers = 64;
 
 // A configured path ends with its own separator; one without any gets '/'.
 QString IncludeTrailingSeparator(const QString& path, QChar fallback = QLatin1Char('/'));
@@ -64,6 +71,8 @@ protected:
     void SelectProfile(const QString& path, const char* iniName);
     // The file-system name of the chosen profile.
     std::string IniFileSystemName() const;
+    // False with ErrorCode E;000017 when the profile exists but could not be read.
+    bool CheckProfileRead(const TIniFile& ini);
     void ComputeConvertKinds();
     void SetSupportCallBack(const std::string& value);
     void ReadWorkDLLSection(const TIniFile& ini);
@@ -107,7 +116,8 @@ public:
 private:
     void ResetValues();
     void ReadProfile(const TIniFile& ini, std::string& computerName, int& port);
-    // Hosts split at ';' with the one port; false when no host is named.
+    // Hosts split at ';' with the one port; false with ErrorCode set when no host
+    // is named, the port is outside 1..65535 or there are more than kMaxServers hosts.
     bool BuildServerList(const std::string& computerName, int port);
 
     QString FClientPath;

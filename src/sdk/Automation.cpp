@@ -56,11 +56,11 @@ Variant CheckedObject(const std::string& progId, Variant object) {
 
 std::string LibraryForClass(const std::string& progId) {
     const std::string path = RegistryFile::DefaultPath();
-    RegistryFile reg;
     std::string why;
-    if (!RegistryFile::Load(path, reg, &why))
+    const std::shared_ptr<const RegistryFile> reg = RegistryFile::Shared(path, &why);
+    if (!reg)
         throw EOleError("Invalid class string: " + progId + " is not registered in this process and " + why);
-    const std::optional<std::string> lib = reg.ReadString("HKEY_CLASSES_ROOT\\" + progId, "Library");
+    const std::optional<std::string> lib = reg->ReadString("HKEY_CLASSES_ROOT\\" + progId, "Library");
     if (!lib || sdk::Trim(*lib).empty())
         throw EOleError("Invalid class string: " + progId + " (no [HKEY_CLASSES_ROOT\\" + progId +
                         "] \"Library\" value in " + path + ")");

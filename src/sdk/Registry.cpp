@@ -4,10 +4,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <ctime>
+#include <mutex>
+#include <sys/stat.h>
 
 #include "SdkText.h"
+#include "kv/BoundedFile.h"
+#include "kv/Utf8.h"
 
 namespace kv {
 
@@ -25,74 +28,32 @@ constexpr RootAlias kRoots[] = {
     {"HKU", "HKEY_USERS"},          {"HKCC", "HKEY_CURRENT_CONFIG"},
 };
 
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-// UTF-16 to UTF-8; unpaired surrogates become U+FFFD, an odd last byte is dropped.
-std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
-    std::string out;
-    out.reserve(bytes.size() / 2);
-    auto unit = [&](std::size_t i) -> std::uint32_t {
-        const auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
-        return bigEndian ? (a << 8 | b) : (b << 8 | a);
-    };
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        std::uint32_t u = unit(i);
-        if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
-            const std::uint32_t lo = unit(i + 2);
-            if (lo >= 0xDC00 && lo <= 0xDFFF) {
-                AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
-                i += 2;
-                continue;
-            }
-        }
-        AppendUtf8(out, (u >= 0xD800 && u <= 0xDFFF) ? 0xFFFD : u);
-    }
-    return out;
-}
-
-// The file's text as UTF-8: the registry editor writes UTF-16LE with a BOM
-// (version 5.00), older tools and hand-written files plain single-byte text.
-std::string DecodeFileText(std::string_view bytes) {
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE)
-        return Utf16ToUtf8(bytes.substr(2), false);
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE && static_cast<unsigned char>(bytes[1]) == 0xFF)
-        return Utf16ToUtf8(bytes.substr(2), true);
-    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-    return std::string(bytes);
-}
-
+// LF, CRLF and a lone CR all end a line: files saved by old editors end in CR alone.
 std::vector<std::string_view> SplitLines(std::string_view text) {
     std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const std::size_t nl = text.find('\n');
-        std::string_view line = text.substr(0, nl);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.push_back(line);
-        if (nl == std::string_view::npos) break;
-        text.remove_prefix(nl + 1);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
     }
     return lines;
 }
 
-bool IsHeader(std::string_view line) {
+// The two export formats. They differ in how hex(1)/hex(2) text is stored: as the
+// file's own single-byte text in REGEDIT4, as UTF-16LE in version 5.00. The old
+// Windows 3.1 "REGEDIT" format (no values, only key = text) is not read.
+enum class Format { None, Regedit4, Version5 };
+
+Format HeaderFormat(std::string_view line) {
     line = sdk::Trim(line);
-    return line == "Windows Registry Editor Version 5.00" || line == "REGEDIT4";
+    if (line == "Windows Registry Editor Version 5.00") return Format::Version5;
+    if (line == "REGEDIT4") return Format::Regedit4;
+    return Format::None;
 }
 
 // Reads a quoted text at the start of `s` (which starts with '"'), resolving the
@@ -122,8 +83,13 @@ int HexDigit(char c) {
     return -1;
 }
 
+// Unquoted data (dword, hex, the deletion mark) ends at a ';', which starts a comment.
+std::string_view WithoutComment(std::string_view data) {
+    return sdk::Trim(data.substr(0, data.find(';')));
+}
+
 bool ReadDwordText(std::string_view s, std::uint32_t& out) {
-    s = sdk::Trim(s);
+    s = WithoutComment(s);
     if (s.empty() || s.size() > 8) return false;
     std::uint32_t v = 0;
     for (char c : s) {
@@ -135,8 +101,16 @@ bool ReadDwordText(std::string_view s, std::uint32_t& out) {
     return true;
 }
 
-// "hex:..", "hex(N):.." — comma-separated byte pairs (continuations already joined).
-bool ReadHexValue(std::string_view s, RegistryFile::Value& value) {
+// A hex list goes on to the next line only when its line ends in ",\"; a backslash
+// anywhere else is bad data, and the next line is read as a line of its own.
+bool ContinuesHexList(std::string_view data) {
+    if (data.empty() || data.back() != '\\') return false;
+    data = sdk::Trim(data.substr(0, data.size() - 1));
+    return !data.empty() && data.back() == ',';
+}
+
+// "hex:..", "hex(N):.." — comma-separated byte pairs, continuations already joined.
+bool ReadHexValue(std::string_view s, Format format, RegistryFile::Value& value) {
     s.remove_prefix(3);  // "hex"
     std::string type = "3";
     if (!s.empty() && s.front() == '(') {
@@ -148,6 +122,7 @@ bool ReadHexValue(std::string_view s, RegistryFile::Value& value) {
     if (s.empty() || s.front() != ':') return false;
     s.remove_prefix(1);
     std::string bytes;
+    bytes.reserve(s.size() / 3 + 1);
     while (true) {
         s = sdk::Trim(s);
         if (s.empty()) break;
@@ -159,8 +134,8 @@ bool ReadHexValue(std::string_view s, RegistryFile::Value& value) {
         if (s.front() != ',') return false;
         s.remove_prefix(1);
     }
-    if (type == "1" || type == "2") {  // REG_SZ / REG_EXPAND_SZ as UTF-16LE bytes
-        std::string text = Utf16ToUtf8(bytes, false);
+    if (type == "1" || type == "2") {  // REG_SZ / REG_EXPAND_SZ
+        std::string text = format == Format::Version5 ? Utf16ToUtf8(bytes, false) : std::move(bytes);
         while (!text.empty() && text.back() == '\0') text.pop_back();
         value.kind = RegistryFile::ValueKind::String;
         value.text = std::move(text);
@@ -177,8 +152,13 @@ bool ReadHexValue(std::string_view s, RegistryFile::Value& value) {
 
 enum class ValueLine { Parsed, Deletion, Malformed };
 
-ValueLine ParseValueLine(std::string_view line, RegistryFile::Value& value) {
-    line = sdk::Trim(line);
+// Parses the value written at lines[i], advancing i past the lines a hex list runs
+// on to. Blank lines and comment lines inside a continued list are passed over, as
+// the registry editor does; the list is gathered by appending, so a value of any
+// number of lines costs time in proportion to its length.
+ValueLine ParseValue(const std::vector<std::string_view>& lines, std::size_t& i, Format format,
+                     RegistryFile::Value& value) {
+    std::string_view line = sdk::Trim(lines[i]);
     if (line.front() == '@') {
         value.name.clear();
         line.remove_prefix(1);
@@ -189,47 +169,37 @@ ValueLine ParseValueLine(std::string_view line, RegistryFile::Value& value) {
     if (line.empty() || line.front() != '=') return ValueLine::Malformed;
     line = sdk::Trim(line.substr(1));
     if (line.empty()) return ValueLine::Malformed;
-    if (line == "-") return ValueLine::Deletion;
     if (line.front() == '"') {
         value.kind = RegistryFile::ValueKind::String;
-        if (!ReadQuoted(line, value.text) || !sdk::Trim(line).empty()) return ValueLine::Malformed;
-        return ValueLine::Parsed;
+        if (!ReadQuoted(line, value.text)) return ValueLine::Malformed;
+        line = sdk::Trim(line);
+        return line.empty() || line.front() == ';' ? ValueLine::Parsed : ValueLine::Malformed;
     }
+    if (WithoutComment(line) == "-") return ValueLine::Deletion;
     if (line.size() > 6 && sdk::EqualsNoCase(line.substr(0, 6), "dword:")) {
         value.kind = RegistryFile::ValueKind::Dword;
         return ReadDwordText(line.substr(6), value.dword) ? ValueLine::Parsed : ValueLine::Malformed;
     }
-    if (line.size() >= 3 && sdk::EqualsNoCase(line.substr(0, 3), "hex"))
-        return ReadHexValue(line, value) ? ValueLine::Parsed : ValueLine::Malformed;
-    return ValueLine::Malformed;
-}
-
-bool EndsWithContinuation(std::string_view line) {
-    line = sdk::Trim(line);
-    return !line.empty() && line.back() == '\\';
-}
-
-// A hex value may run over several lines, each but the last ending in '\'.
-std::string JoinContinuations(const std::vector<std::string_view>& lines, std::size_t& i) {
-    std::string joined(lines[i]);
-    while (EndsWithContinuation(joined) && i + 1 < lines.size()) {
-        joined = std::string(sdk::Trim(joined));
-        joined.pop_back();
-        joined += ' ';
-        joined += lines[++i];
+    if (line.size() < 3 || !sdk::EqualsNoCase(line.substr(0, 3), "hex")) return ValueLine::Malformed;
+    std::string_view part = WithoutComment(line);
+    if (!ContinuesHexList(part)) return ReadHexValue(part, format, value) ? ValueLine::Parsed : ValueLine::Malformed;
+    std::string joined;
+    while (ContinuesHexList(part)) {
+        joined.append(part.substr(0, part.size() - 1));
+        std::size_t next = i + 1;
+        while (next < lines.size() && WithoutComment(lines[next]).empty()) ++next;
+        // The file, or the list, ended early: keep what it had. A key or value line
+        // is never hex data, and taking it in would file what follows under this key.
+        const std::string_view ahead = next < lines.size() ? sdk::Trim(lines[next]) : std::string_view();
+        if (next == lines.size() || ahead.front() == '[' || ahead.front() == '"' || ahead.front() == '@') {
+            part = {};
+            break;
+        }
+        i = next;
+        part = WithoutComment(lines[i]);
     }
-    if (EndsWithContinuation(joined)) {  // the file ended inside the value
-        joined = std::string(sdk::Trim(joined));
-        joined.pop_back();
-    }
-    return joined;
-}
-
-bool StartsHexData(std::string_view line) {
-    const std::size_t eq = line.find('=');
-    if (eq == std::string_view::npos) return false;
-    const std::string_view data = sdk::Trim(line.substr(eq + 1));
-    return data.size() >= 3 && sdk::EqualsNoCase(data.substr(0, 3), "hex");
+    joined.append(part);
+    return ReadHexValue(joined, format, value) ? ValueLine::Parsed : ValueLine::Malformed;
 }
 
 }  // namespace
@@ -258,17 +228,20 @@ std::string RegistryFile::NormalizeKey(std::string_view key) {
 
 bool RegistryFile::LoadFromText(std::string_view bytes, RegistryFile& out, std::string* error) {
     out = RegistryFile();
-    const std::string text = DecodeFileText(bytes);
+    // The registry editor writes version 5.00 files in UTF-16LE with a BOM, older
+    // tools and hand-written files plain single-byte text.
+    const std::string text = TextOfByteOrderMark(bytes);
     const std::vector<std::string_view> lines = SplitLines(text);
 
     std::size_t i = 0;
     while (i < lines.size() && sdk::Trim(lines[i]).empty()) ++i;
-    if (i == lines.size() || !IsHeader(lines[i])) {
+    const Format format = i == lines.size() ? Format::None : HeaderFormat(lines[i]);
+    if (format == Format::None) {
         if (error) *error = "not a registry export: the first line is not \"Windows Registry Editor Version 5.00\"";
         return false;
     }
 
-    std::vector<Value>* current = nullptr;
+    Key* current = nullptr;
     for (++i; i < lines.size(); ++i) {
         const int lineNo = static_cast<int>(i) + 1;
         const std::string_view line = sdk::Trim(lines[i]);
@@ -280,65 +253,136 @@ bool RegistryFile::LoadFromText(std::string_view bytes, RegistryFile& out, std::
                 out.skipped_.push_back(lineNo);
                 continue;
             }
-            const std::string_view path = sdk::Trim(line.substr(1, close - 1));
-            if (!path.empty() && path.front() == '-') continue;  // a deletion: nothing to read
+            std::string_view path = sdk::Trim(line.substr(1, close - 1));
+            const bool deletion = !path.empty() && path.front() == '-';
+            if (deletion) path.remove_prefix(1);
             const std::string key = NormalizeKey(path);
             if (key.empty()) {
                 out.skipped_.push_back(lineNo);
                 continue;
             }
-            current = &out.keys_[key];
+            if (deletion)
+                out.EraseKeyTree(key);  // its values that follow belong nowhere
+            else
+                current = &out.keys_[key];
             continue;
         }
         if (line.front() != '"' && line.front() != '@') {
             out.skipped_.push_back(lineNo);
             continue;
         }
-        const std::string logical = StartsHexData(line) ? JoinContinuations(lines, i) : std::string(line);
         Value value;
-        const ValueLine parsed = ParseValueLine(logical, value);
+        const ValueLine parsed = ParseValue(lines, i, format, value);
         if (parsed == ValueLine::Malformed || !current) {
             out.skipped_.push_back(lineNo);
             continue;
         }
-        if (parsed == ValueLine::Deletion) continue;
+        const std::string folded = sdk::AsciiLowerCopy(value.name);
+        const auto known = current->index.find(folded);
+        if (parsed == ValueLine::Deletion) {
+            if (known != current->index.end()) {
+                current->values[known->second].reset();
+                current->index.erase(known);
+            }
+            continue;
+        }
         // A repeated name: the later line wins, as when the file is imported.
-        auto same = std::find_if(current->begin(), current->end(),
-                                 [&](const Value& v) { return sdk::EqualsNoCase(v.name, value.name); });
-        if (same != current->end())
-            *same = std::move(value);
-        else
-            current->push_back(std::move(value));
+        if (known != current->index.end()) {
+            *current->values[known->second] = std::move(value);
+        } else {
+            current->index.emplace(folded, current->values.size());
+            current->values.emplace_back(std::move(value));
+        }
     }
     return true;
 }
 
+void RegistryFile::EraseKeyTree(const std::string& key) {
+    keys_.erase(key);
+    const std::string below = key + '\\';
+    auto it = keys_.lower_bound(below);
+    while (it != keys_.end() && it->first.compare(0, below.size(), below) == 0) it = keys_.erase(it);
+}
+
 bool RegistryFile::Load(const std::string& path, RegistryFile& out, std::string* error) {
     out = RegistryFile();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error) *error = "cannot open " + path + ": " + std::strerror(errno);
-        return false;
-    }
     std::string bytes;
-    char buf[65536];
-    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-        bytes.append(buf, static_cast<std::size_t>(in.gcount()));
-        if (bytes.size() > kMaxFileBytes) {
-            if (error) *error = path + " is too large for a registry file";
-            return false;
-        }
-    }
-    if (in.bad()) {
-        if (error) *error = "cannot read " + path;
-        return false;
-    }
+    if (!ReadRegularFile(path, kMaxFileBytes, bytes, error)) return false;
     std::string why;
     if (!LoadFromText(bytes, out, &why)) {
         if (error) *error = path + ": " + why;
         return false;
     }
     return true;
+}
+
+namespace {
+
+// What tells one version of a file from the next without reading it.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t mtimeNs = 0;
+    std::int64_t ctimeNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+std::int64_t Nanoseconds(const timespec& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+bool StampOf(const std::string& path, FileStamp& stamp) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    stamp = {st.st_dev, st.st_ino, st.st_size, Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim)};
+    return true;
+}
+
+struct CachedFile {
+    FileStamp stamp;
+    // False while the file's times are too close to the moment it was read: file
+    // times advance in coarse steps, so a rewrite of the same size within one step
+    // would keep the stamp. Such a file is read again until its times have settled.
+    bool settled = false;
+    std::shared_ptr<const RegistryFile> file;
+};
+
+// File times are taken from a clock that advances in steps of a few milliseconds.
+constexpr std::int64_t kSettleNs = 100'000'000;
+constexpr std::size_t kMaxCachedFiles = 16;
+
+}  // namespace
+
+std::shared_ptr<const RegistryFile> RegistryFile::Shared(const std::string& path, std::string* error) {
+    static std::mutex lock;
+    static std::map<std::string, CachedFile> cache;
+    std::lock_guard<std::mutex> hold(lock);
+    FileStamp before;
+    const bool known = StampOf(path, before);
+    if (known) {
+        auto it = cache.find(path);
+        if (it != cache.end() && it->second.settled && it->second.stamp == before) return it->second.file;
+    }
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    auto file = std::make_shared<RegistryFile>();
+    if (!Load(path, *file, error)) {
+        cache.erase(path);
+        return nullptr;
+    }
+    FileStamp after;
+    CachedFile entry;
+    entry.file = std::move(file);
+    // Kept for reuse only when the file did not change while it was read.
+    if (known && StampOf(path, after) && after == before) {
+        entry.stamp = after;
+        entry.settled = Nanoseconds(now) - std::max(after.mtimeNs, after.ctimeNs) >= kSettleNs;
+    }
+    if (cache.size() >= kMaxCachedFiles && !cache.count(path)) cache.clear();
+    std::shared_ptr<const RegistryFile> result = entry.file;
+    cache[path] = std::move(entry);
+    return result;
 }
 
 bool RegistryFile::HasKey(const std::string& key) const {
@@ -353,9 +397,8 @@ bool RegistryFile::HasKey(const std::string& key) const {
 const RegistryFile::Value* RegistryFile::Find(const std::string& key, const std::string& name) const {
     auto it = keys_.find(NormalizeKey(key));
     if (it == keys_.end()) return nullptr;
-    for (const Value& v : it->second)
-        if (sdk::EqualsNoCase(v.name, name)) return &v;
-    return nullptr;
+    auto at = it->second.index.find(sdk::AsciiLowerCopy(name));
+    return at == it->second.index.end() ? nullptr : &*it->second.values[at->second];
 }
 
 std::optional<std::string> RegistryFile::ReadString(const std::string& key, const std::string& name) const {
@@ -379,14 +422,15 @@ std::vector<std::string> RegistryFile::ValueNames(const std::string& key) const 
     std::vector<std::string> names;
     auto it = keys_.find(NormalizeKey(key));
     if (it != keys_.end())
-        for (const Value& v : it->second) names.push_back(v.name);
+        for (const std::optional<Value>& v : it->second.values)
+            if (v) names.push_back(v->name);
     return names;
 }
 
 std::optional<std::string> ReadRegistryString(const std::string& key, const std::string& name) {
-    RegistryFile file;
-    if (!RegistryFile::Load(RegistryFile::DefaultPath(), file)) return std::nullopt;
-    return file.ReadString(key, name);
+    const std::shared_ptr<const RegistryFile> file = RegistryFile::Shared(RegistryFile::DefaultPath());
+    if (!file) return std::nullopt;
+    return file->ReadString(key, name);
 }
 
 }  // namespace kv

@@ -281,7 +281,8 @@ Variant Variant::Array(int low, int high) {
 Variant Variant::Array2(int low1, int high1, int low2, int high2) {
     const std::int64_t n1 = CheckedLength(low1, high1);
     const std::int64_t n2 = CheckedLength(low2, high2);
-    if (n1 * n2 > kMaxArrayElements) throw EVariantError("Array too large");
+    // Checked before multiplying: each extent may be 2^32, and the product must not wrap.
+    if (n1 != 0 && n2 > kMaxArrayElements / n1) throw EVariantError("Array too large");
     Variant v;
     v.a_ = std::make_unique<ArrayData>();
     v.a_->dims = 2;
@@ -431,7 +432,7 @@ void Variant::Redim(int newHigh) {
     const int last = a.dims - 1;
     const std::int64_t n = CheckedLength(a.low[last], newHigh);
     const std::int64_t others = last == 0 ? 1 : static_cast<std::int64_t>(a.Length(0));
-    if (n * others > kMaxArrayElements) throw EVariantError("Array too large");
+    if (others != 0 && n > kMaxArrayElements / others) throw EVariantError("Array too large");
     a.items.resize(static_cast<std::size_t>(n * others));
     a.high[last] = newHigh;
 }

@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTcpServer>
+
 #include <set>
 #include <thread>
 
@@ -75,10 +80,26 @@ class DaemonTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
-        daemon_ = std::make_unique<test::DaemonProcess>(QString::fromStdString(DbPath()), ExtraArguments());
+        Prepare();
+        daemon_ = std::make_unique<test::DaemonProcess>(QString::fromStdString(DbPath()), ExtraArguments(),
+                                                        MaxDescriptors());
         ASSERT_NE(daemon_->Port(), 0) << daemon_->Errors().toStdString();
     }
     virtual QStringList ExtraArguments() const { return {}; }
+    virtual int MaxDescriptors() const { return 0; }
+    // Runs before the daemon starts, on its database file.
+    virtual void Prepare() {}
+
+    // A raw client with its report counter created; the object's id in *id.
+    std::unique_ptr<RawClient> Client(std::uint32_t* id = nullptr) {
+        auto client = std::make_unique<RawClient>(daemon_->Port());
+        if (!client->Connected()) return nullptr;
+        client->SendMessage(wire::CreateMessage(appserver::kReportCounterProgId));
+        const auto created = client->Reply();
+        if (!created || created->op != wire::Op::Created) return nullptr;
+        if (id) *id = created->objectId;
+        return client;
+    }
     std::string DbPath() const { return (dir_.path() + QStringLiteral("/appserver.sqlite")).toStdString(); }
 
     // A well-behaved client still gets served: creates the object and queues a job.
@@ -190,6 +211,409 @@ TEST_F(SmallFrameDaemonTest, TheConfiguredMaximumHolds) {
     EXPECT_NE(reply->text.find("1025"), std::string::npos) << reply->text;
     EXPECT_TRUE(big.ClosedByServer());
     ExpectServing();
+}
+
+// With its descriptors used up the daemon stops accepting for a while instead of
+// retrying accept() at full speed, goes on serving the sessions it has, and
+// accepts again once descriptors are back.
+class FewDescriptorsDaemonTest : public DaemonTest {
+protected:
+    int MaxDescriptors() const override { return 64; }
+};
+
+TEST_F(FewDescriptorsDaemonTest, RunningOutOfDescriptorsNeitherSpinsNorStopsServing) {
+    std::uint32_t id = 0;
+    auto early = Client(&id);
+    ASSERT_TRUE(early);
+    std::vector<std::unique_ptr<RawClient>> flood;
+    for (int i = 0; i < 60; ++i) flood.push_back(std::make_unique<RawClient>(daemon_->Port()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    const long long before = daemon_->CpuTicks();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const long long used = daemon_->CpuTicks() - before;
+    ASSERT_GE(before, 0);
+    EXPECT_LT(used, 40) << "CPU ticks (1/100 s) in 2 s of waiting";
+
+    early->SendMessage(wire::InvokeMessage(id, "SQLType", InvokeKind::Get, {}));
+    const auto still = early->Reply();
+    ASSERT_TRUE(still) << "a session opened before goes on being served; " << daemon_->Errors().toStdString();
+    EXPECT_EQ(still->op, wire::Op::Result);
+
+    flood.clear();
+    early.reset();
+    ExpectServing();
+}
+
+// Replies a client does not read pile up to a small cap; then the session stops
+// taking its requests, so the daemon does not grow with what the client sends.
+TEST_F(DaemonTest, AClientThatDoesNotReadIsNotReadFrom) {
+    std::uint32_t id = 0;
+    auto client = Client(&id);
+    ASSERT_TRUE(client);
+    const std::string big(200 * 1024, 'v');
+    for (int i = 0; i < 4; ++i) {
+        Variant values = Variant::ArrayOf({Variant("S" + std::to_string(i)), Variant("U01"), Variant("20240401"),
+                                           Variant("HRWR07"), Variant("f;"), Variant(big), Variant(false)});
+        client->SendMessage(wire::InvokeMessage(id, "InsertConTable", InvokeKind::Method, {values}));
+        const auto saved = client->Reply();
+        ASSERT_TRUE(saved && saved->op == wire::Op::Result);
+        ASSERT_EQ(saved->value.ToString(), "");
+    }
+    client->SendMessage(wire::InvokeMessage(id, "LoadTable", InvokeKind::Method,
+                                            {Variant::ArrayOf({Variant("U01"), Variant("HRWR07")})}));
+    ASSERT_TRUE(client->Reply());
+
+    const long long before = daemon_->ResidentKiB();
+    std::string pipelined;
+    for (int i = 0; i < 200; ++i) pipelined += wire::EncodeMessageFrame(wire::FetchRowsMessage(id, "pvdConSave"));
+    client->Send(pipelined);  // 200 replies of 800 KB each: 160 MB if all were made
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const long long grown = daemon_->ResidentKiB() - before;
+    EXPECT_LT(grown, 48 * 1024) << "KiB the daemon grew by";
+    ExpectServing();
+}
+
+class TimeoutDaemonTest : public DaemonTest {
+protected:
+    QStringList ExtraArguments() const override {
+        return {QStringLiteral("--frame-timeout-ms"), QStringLiteral("500"), QStringLiteral("--idle-timeout-ms"),
+                QStringLiteral("1500")};
+    }
+};
+
+TEST_F(TimeoutDaemonTest, AFrameBegunMustBeCompleteInTime) {
+    RawClient slow(daemon_->Port());
+    const std::string frame = wire::EncodeMessageFrame(wire::CreateMessage(appserver::kReportCounterProgId));
+    slow.Send(frame.substr(0, 6));
+    // Trickling bytes does not keep a frame alive.
+    for (std::size_t i = 6; i < frame.size() - 1 && i < 12; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        slow.Send(frame.substr(i, 1));
+    }
+    const auto reply = slow.Reply(3000);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->op, wire::Op::Error);
+    EXPECT_NE(reply->text.find("not completed in time"), std::string::npos) << reply->text;
+    EXPECT_TRUE(slow.ClosedByServer());
+}
+
+TEST_F(TimeoutDaemonTest, AnIdleConnectionIsClosedAndABusyOneIsNot) {
+    std::uint32_t id = 0;
+    auto busy = Client(&id);
+    ASSERT_TRUE(busy);
+    RawClient idle(daemon_->Port());
+    for (int i = 0; i < 6; ++i) {  // 3 s, twice the idle time, with a call every half second
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        busy->SendMessage(wire::InvokeMessage(id, "SQLType", InvokeKind::Get, {}));
+        const auto reply = busy->Reply();
+        ASSERT_TRUE(reply) << "call " << i;
+        EXPECT_EQ(reply->op, wire::Op::Result);
+    }
+    const auto reply = idle.Reply(1000);
+    ASSERT_TRUE(reply);
+    EXPECT_NE(reply->text.find("idle"), std::string::npos) << reply->text;
+    EXPECT_TRUE(idle.ClosedByServer());
+}
+
+class TwoSessionDaemonTest : public DaemonTest {
+protected:
+    QStringList ExtraArguments() const override { return {QStringLiteral("--max-sessions"), QStringLiteral("2")}; }
+};
+
+TEST_F(TwoSessionDaemonTest, ASessionBeyondTheLimitIsRefusedWithAReason) {
+    auto first = Client();
+    auto second = Client();
+    ASSERT_TRUE(first && second);
+    RawClient third(daemon_->Port());
+    const auto refused = third.Reply();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->op, wire::Op::Error);
+    EXPECT_NE(refused->text.find("too many sessions"), std::string::npos) << refused->text;
+    EXPECT_TRUE(third.ClosedByServer());
+    first.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ExpectServing();
+}
+
+// Another process holding the database's write lock holds up the writer waiting
+// for it, and no one else: reads of other clients are answered at once.
+TEST_F(DaemonTest, AHeldWriteLockDoesNotFreezeOtherClientsReads) {
+    std::uint32_t id = 0;
+    auto writer = Client(&id);
+    ASSERT_TRUE(writer);
+    {
+        TSocketConnection seed;  // a scheme to read
+        seed.SetAddress(QStringLiteral("127.0.0.1"));
+        seed.SetPort(daemon_->Port());
+        seed.SetServerName(QString::fromLatin1(appserver::kReportCounterProgId));
+        seed.Open();
+        Variant values = Variant::ArrayOf({Variant("S"), Variant("U01"), Variant("20240401"), Variant("HRWR07"),
+                                           Variant("f;"), Variant("v"), Variant(false)});
+        ASSERT_EQ(seed.AppServer().Call("InsertConTable", values).ToString(), "");
+    }
+    QSqlDatabase lock = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("lock-holder"));
+    lock.setDatabaseName(QString::fromStdString(DbPath()));
+    ASSERT_TRUE(lock.open());
+    {
+        QSqlQuery q(lock);
+        ASSERT_TRUE(q.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        writer->SendMessage(wire::InvokeMessage(id, "Request", InvokeKind::Method, {test::SampleRequest()}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+        TSocketConnection reader;
+        reader.SetAddress(QStringLiteral("127.0.0.1"));
+        reader.SetPort(daemon_->Port());
+        reader.SetServerName(QString::fromLatin1(appserver::kReportCounterProgId));
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_NO_THROW(reader.Open());
+        const Variant server = reader.AppServer();
+        Variant key = Variant::ArrayOf({Variant("U01"), Variant("HRWR07")});
+        server.Call("LoadTable", key);
+        const Variant rows = server.Call("GetProviderRows", Variant("pvdConSave"));
+        EXPECT_EQ(rows.HighBound(1), 1);
+        EXPECT_LT(clock.elapsed(), 3000) << "ms for a read while another process writes";
+        ASSERT_TRUE(q.exec(QStringLiteral("ROLLBACK")));
+    }
+    lock.close();
+    lock = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("lock-holder"));
+    const auto queued = writer->Reply(15000);
+    ASSERT_TRUE(queued);
+    ASSERT_EQ(queued->op, wire::Op::Result);
+    EXPECT_EQ(queued->value.ToString().size(), 8u) << "the waiting writer goes on once the lock is free";
+}
+
+// A submission whose reply is lost (the server dies after storing it) and that
+// the caller sends again gets the job number of the first: one job, not two. The
+// key travels without the caller's doing: the connection makes it.
+TEST_F(DaemonTest, ASubmissionSentAgainAfterALostReplyIsStoredOnce) {
+    // A go-between that passes everything on but drops the connection instead of
+    // passing on the reply to a submission.
+    std::atomic<quint16> proxyPort{0};
+    std::string swallowed;
+    const quint16 daemonPort = daemon_->Port();
+    std::thread proxy([&] {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost, 0);
+        proxyPort = server.serverPort();
+        if (!server.waitForNewConnection(10000)) return;
+        std::unique_ptr<QTcpSocket> client(server.nextPendingConnection());
+        QTcpSocket upstream;
+        upstream.connectToHost(QHostAddress::LocalHost, daemonPort);
+        if (!upstream.waitForConnected(5000)) return;
+        wire::FrameReader fromClient;
+        wire::FrameReader fromServer;
+        for (int round = 0; round < 2; ++round) {
+            std::optional<std::string> request;
+            while (!(request = fromClient.Take())) {
+                if (!client->waitForReadyRead(5000)) return;
+                const QByteArray d = client->readAll();
+                fromClient.Feed(std::string_view(d.constData(), static_cast<std::size_t>(d.size())));
+            }
+            const std::string frame = wire::EncodeFrame(*request);
+            upstream.write(frame.data(), static_cast<qint64>(frame.size()));
+            upstream.waitForBytesWritten(5000);
+            std::optional<std::string> reply;
+            while (!(reply = fromServer.Take())) {
+                if (!upstream.waitForReadyRead(10000)) return;
+                const QByteArray d = upstream.readAll();
+                fromServer.Feed(std::string_view(d.constData(), static_cast<std::size_t>(d.size())));
+            }
+            const wire::Message answer = wire::DecodeMessage(*reply);
+            if (answer.op == wire::Op::Result) {
+                swallowed = answer.value.ToString();
+                client->abort();
+                return;
+            }
+            const std::string back = wire::EncodeFrame(*reply);
+            client->write(back.data(), static_cast<qint64>(back.size()));
+            client->waitForBytesWritten(5000);
+        }
+    });
+    while (proxyPort == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    const Variant request = test::SampleRequest("U07");
+    auto submit = [&](quint16 port) {
+        TSocketConnection connection;
+        connection.SetAddress(QStringLiteral("127.0.0.1"));
+        connection.SetPort(port);
+        connection.SetServerName(QString::fromLatin1(appserver::kReportCounterProgId));
+        connection.Open();
+        return connection.AppServer().Call("Request1", request, Variant("PC7")).ToString();
+    };
+    EXPECT_THROW(submit(proxyPort), EOleError) << "the reply was lost";
+    proxy.join();
+    ASSERT_EQ(swallowed.size(), 8u) << "the server stored the first submission";
+
+    const std::string retried = submit(daemonPort);
+    EXPECT_EQ(retried, swallowed) << "the retry is answered with the first job";
+    const std::string again = submit(daemonPort);
+    EXPECT_NE(again, swallowed) << "once answered, the same request is a new job";
+    appserver::TReportCounterStore store(DbPath());
+    EXPECT_EQ(store.JobCount(), 2);
+}
+
+// A daemon that asks for sign-in: a session is bound to the user whose credential
+// it showed, and every scheme and job call is checked against that user.
+class SignInDaemonTest : public DaemonTest {
+protected:
+    QStringList ExtraArguments() const override { return {QStringLiteral("--require-sign-in")}; }
+    void Prepare() override {
+        appserver::TReportCounterStore store(DbPath());
+        store.SetCredential("U01", "secret-1");
+        store.SetCredential("U02", "secret-2");
+    }
+    // The first reply to a Create that signs in as user with credential.
+    std::optional<wire::Message> SignIn(RawClient& client, const std::string& user, const std::string& credential) {
+        wire::Message create = wire::CreateMessage(appserver::kReportCounterProgId);
+        create.user = user;
+        create.credential = credential;
+        client.SendMessage(create);
+        return client.Reply();
+    }
+};
+
+TEST_F(SignInDaemonTest, ASessionOpensOnlyWithAGoodCredential) {
+    struct Case {
+        const char* what;
+        std::string user, credential;
+        const char* refusal;  // nullptr: admitted
+    } cases[] = {
+        {"no user", "", "", "requires sign-in"},
+        {"wrong credential", "U01", "secret-2", "sign-in refused"},
+        {"empty credential", "U01", "", "sign-in refused"},
+        {"unknown user", "U99", "secret-1", "sign-in refused"},
+        {"user not as stored", "U01\xff", "secret-1", "sign-in refused"},
+        {"good", "U01", "secret-1", nullptr},
+    };
+    for (const Case& c : cases) {
+        RawClient client(daemon_->Port());
+        const auto reply = SignIn(client, c.user, c.credential);
+        ASSERT_TRUE(reply) << c.what;
+        if (!c.refusal) {
+            EXPECT_EQ(reply->op, wire::Op::Created) << c.what << ": " << reply->text;
+            continue;
+        }
+        EXPECT_EQ(reply->op, wire::Op::Error) << c.what;
+        EXPECT_NE(reply->text.find(c.refusal), std::string::npos) << c.what << ": " << reply->text;
+    }
+}
+
+TEST_F(SignInDaemonTest, EverySchemeAndJobCallIsCheckedAgainstTheSessionsUser) {
+    RawClient other(daemon_->Port());
+    const auto otherObject = SignIn(other, "U02", "secret-2");
+    ASSERT_TRUE(otherObject && otherObject->op == wire::Op::Created);
+    auto call = [](RawClient& c, std::uint32_t id, const char* member, std::vector<Variant> args) {
+        c.SendMessage(wire::InvokeMessage(id, member, InvokeKind::Method, std::move(args)));
+        return c.Reply();
+    };
+    // U02's own scheme and job, to be reached for by U01.
+    Variant mine = Variant::ArrayOf({Variant("Theirs"), Variant("U02"), Variant("20240401"), Variant("HRWR07"),
+                                     Variant("f;"), Variant("v"), Variant(false)});
+    ASSERT_EQ(call(other, otherObject->objectId, "InsertConTable", {mine})->value.ToString(), "");
+    const std::string theirJob = call(other, otherObject->objectId, "Request", {test::SampleRequest("U02")})->value.ToString();
+    ASSERT_EQ(theirJob.size(), 8u);
+
+    RawClient client(daemon_->Port());
+    const auto object = SignIn(client, "U01", "secret-1");
+    ASSERT_TRUE(object && object->op == wire::Op::Created);
+    const std::uint32_t id = object->objectId;
+    const Variant theirKey = Variant::ArrayOf({Variant("Theirs"), Variant("U02"), Variant("HRWR07")});
+    const Variant newKey = Variant::ArrayOf({Variant("Mine now"), Variant("U01"), Variant("HRWR07")});
+    struct Probe {
+        const char* what;
+        const char* member;
+        std::vector<Variant> args;
+    } probes[] = {
+        {"read another user's schemes", "LoadTable", {Variant::ArrayOf({Variant("U02"), Variant("HRWR07")})}},
+        {"save as another user", "InsertConTable",
+         {Variant::ArrayOf({Variant("X"), Variant("U02"), Variant("20240401"), Variant("HRWR07"), Variant("f;"),
+                            Variant("forged"), Variant(true)})}},
+        {"delete another user's scheme", "DeleteConTable", {theirKey}},
+        {"take another user's scheme", "ChangeConName", {theirKey, newKey}},
+        {"submit as another user", "Request", {test::SampleRequest("U02")}},
+        {"another user's rights", "GetPower", {Variant::ArrayOf({Variant("DB"), Variant("U02"), Variant("HRWR07"), Variant("")})}},
+        {"finish another user's job", "UpdateStatus1", {Variant(theirJob), Variant("forged"), Variant::Date(45383.5)}},
+    };
+    for (const Probe& p : probes) {
+        const auto reply = call(client, id, p.member, p.args);
+        ASSERT_TRUE(reply) << p.what;
+        const bool refused = reply->op == wire::Op::Error ||
+                             (reply->value.IsText() && !reply->value.ToString().empty());
+        EXPECT_TRUE(refused) << p.what;
+    }
+    // Nothing of U02's changed.
+    const auto rows = [&] {
+        call(other, otherObject->objectId, "LoadTable", {Variant::ArrayOf({Variant("U02"), Variant("HRWR07")})});
+        other.SendMessage(wire::FetchRowsMessage(otherObject->objectId, "pvdConSave"));
+        return other.Reply();
+    }();
+    ASSERT_TRUE(rows && rows->op == wire::Op::Rows);
+    ASSERT_EQ(rows->value.HighBound(1), 1);
+    EXPECT_EQ(rows->value.At(1, 0).ToString(), "Theirs");
+    EXPECT_EQ(rows->value.At(1, 4).ToString(), "v");
+    appserver::TReportCounterStore store(DbPath());
+    EXPECT_EQ(store.JobHistory(theirJob).size(), 1u) << "no forged status row";
+    EXPECT_EQ(store.JobCount(), 1);
+
+    // The user's own calls go through, and the session stays that user's.
+    EXPECT_EQ(call(client, id, "Request", {test::SampleRequest("U01")})->value.ToString().size(), 8u);
+    wire::Message again = wire::CreateMessage(appserver::kReportCounterProgId);
+    again.user = "U02";
+    again.credential = "secret-2";
+    client.SendMessage(again);
+    const auto switched = client.Reply();
+    ASSERT_TRUE(switched);
+    EXPECT_EQ(switched->op, wire::Op::Error) << "a session does not change its user";
+}
+
+// The client connection signs in with what the host put in the environment.
+TEST_F(SignInDaemonTest, TheConnectionSignsInFromTheEnvironment) {
+    auto open = [&] {
+        TSocketConnection connection;
+        connection.SetAddress(QStringLiteral("127.0.0.1"));
+        connection.SetPort(daemon_->Port());
+        connection.SetServerName(QString::fromLatin1(appserver::kReportCounterProgId));
+        connection.Open();
+        return connection.AppServer().Call("Request", test::SampleRequest("U01")).ToString();
+    };
+    qunsetenv("KVN_APPSERVER_USER");
+    qunsetenv("KVN_APPSERVER_CREDENTIAL");
+    EXPECT_THROW(open(), EOleError);
+    qputenv("KVN_APPSERVER_USER", "U01");
+    qputenv("KVN_APPSERVER_CREDENTIAL", "secret-1");
+    EXPECT_EQ(open().size(), 8u);
+    qunsetenv("KVN_APPSERVER_USER");
+    qunsetenv("KVN_APPSERVER_CREDENTIAL");
+}
+
+// Plain TCP beyond loopback is refused unless the operator says the network is
+// trusted, and then with a warning.
+TEST(Daemon, ListeningBeyondLoopbackNeedsExplicitConsent) {
+    QTemporaryDir dir;
+    const QString db = dir.path() + QStringLiteral("/appserver.sqlite");
+    const QString program = QString::fromStdString(test::BinDir()) + QStringLiteral("/kvappserver");
+    QProcess refused;
+    refused.start(program, {QStringLiteral("--listen"), QStringLiteral("0.0.0.0"), QStringLiteral("--port"),
+                            QStringLiteral("0"), QStringLiteral("--db"), db});
+    ASSERT_TRUE(refused.waitForFinished(10000));
+    EXPECT_NE(refused.exitCode(), 0);
+    EXPECT_NE(refused.readAllStandardError().indexOf("refusing to listen on 0.0.0.0"), -1);
+
+    QProcess allowed;
+    allowed.start(program, {QStringLiteral("--listen"), QStringLiteral("0.0.0.0"), QStringLiteral("--port"),
+                            QStringLiteral("0"), QStringLiteral("--db"), db, QStringLiteral("--allow-insecure-remote")});
+    ASSERT_TRUE(allowed.waitForStarted(5000));
+    QByteArray out;
+    for (int i = 0; i < 100 && !out.contains("listening"); ++i) {
+        allowed.waitForReadyRead(100);
+        out += allowed.readAllStandardOutput();
+    }
+    EXPECT_TRUE(out.contains("listening on 0.0.0.0:")) << out.constData();
+    EXPECT_NE(allowed.readAllStandardError().indexOf("warning"), -1);
+    allowed.terminate();
+    allowed.waitForFinished(5000);
 }
 
 TEST(Daemon, RefusesToStartWithoutAUsableDatabase) {

@@ -17,6 +17,7 @@ namespace kv {
 namespace {
 
 using appserver::TdmReportCounter;
+using namespace std::string_literals;
 
 Variant SchemeValues(const Variant& name, const std::string& user, const Variant& values, bool replace,
                      const std::string& program = "HRWR07") {
@@ -409,6 +410,165 @@ TEST_F(ReportCounterTest, DefaultDatabaseComesFromTheEnvironment) {
     test::ScopedEnv data("XDG_DATA_HOME", home.path().toStdString());
     EXPECT_EQ(appserver::TReportCounterStore::DefaultPath(), home.path().toStdString() + "/kvn/appserver.sqlite");
     EXPECT_TRUE(QDir(home.path() + QStringLiteral("/kvn")).exists());
+}
+
+// Keys are kept byte for byte: user IDs that differ only in bytes that are not
+// UTF-8 are different users, and each sees only its own schemes.
+TEST_F(ReportCounterTest, UserIdsThatAreNotUtf8StayApart) {
+    auto server = Open();
+    const std::vector<std::string> users = {"U\xff", "U\xfe", "U\xEF\xBF\xBD", "U"};
+    for (const std::string& user : users)
+        ASSERT_EQ(Save(*server, Variant("Mine"), Variant(user), false, user), "") << "user " << users.size();
+    for (const std::string& user : users) {
+        const Variant rows = Rows(*server, user);
+        ASSERT_EQ(RowCount(rows), 1);
+        EXPECT_EQ(rows.At(1, 1).ToString(), user) << "the creator comes back as sent";
+        EXPECT_EQ(rows.At(1, 4).ToString(), user) << "and sees its own scheme only";
+    }
+    Variant gone = Key(Variant("Mine"), "U\xff");
+    EXPECT_EQ(server->DeleteConTable(gone), "");
+    EXPECT_EQ(RowCount(Rows(*server, "U\xff")), 0);
+    EXPECT_EQ(RowCount(Rows(*server, "U\xfe")), 1) << "deleting one user's scheme leaves the other's";
+
+    // Jobs keep their submitter as sent, too.
+    const std::string number = server->Request(test::SampleRequest("U\xfe"));
+    ASSERT_EQ(number.size(), 8u) << server->ErrorDescript();
+    EXPECT_EQ(server->Store().Job(number)->user, "U\xfe");
+}
+
+// A name is one name whether it travels as text or as bytes: the second save is
+// refused (or replaces), delete and rename find it by either kind.
+TEST_F(ReportCounterTest, ASchemeNameIsOneNameWhateverItsKind) {
+    struct Case {
+        const char* what;
+        std::string name;
+    } cases[] = {{"ascii", "dup"}, {"utf-8", "\xE5\xB7\xA5\xE8\xB5\x84"}, {"code page", "\xD4\xC2\xB1\xA8"}};
+    for (const Case& c : cases) {
+        auto server = Open();
+        ASSERT_EQ(Save(*server, Variant(c.name), Variant("first")), "") << c.what;
+        EXPECT_NE(Save(*server, Variant::Bytes(c.name), Variant("second")), "") << c.what;
+        Variant rows = Rows(*server, "U01");
+        ASSERT_EQ(RowCount(rows), 1) << c.what;
+        EXPECT_EQ(rows.At(1, 4).ToString(), "first") << c.what;
+
+        EXPECT_EQ(Save(*server, Variant::Bytes(c.name), Variant("second"), true), "") << c.what;
+        rows = Rows(*server, "U01");
+        ASSERT_EQ(RowCount(rows), 1) << c.what;
+        EXPECT_EQ(rows.At(1, 4).ToString(), "second") << c.what;
+
+        Variant from = Key(Variant::Bytes(c.name));
+        Variant to = Key(Variant("renamed"));
+        EXPECT_EQ(server->ChangeConName(from, to), "") << c.what;
+        Variant byText = Key(Variant("renamed"));
+        EXPECT_EQ(server->DeleteConTable(byText), "");
+        EXPECT_EQ(RowCount(Rows(*server, "U01")), 0) << c.what;
+    }
+}
+
+// Names and values sent as text that holds code-page bytes (not UTF-8) come back
+// with every byte.
+TEST_F(ReportCounterTest, CodePageBytesSentAsTextComeBackByteForByte) {
+    const std::string name = "\xD4\xC2\xB1\xA8 \x80\xFF";
+    const std::string values = "001\r\n\xB9\xAB\xCB\xBE\r\n\x00\x01"s;
+    {
+        auto server = Open();
+        ASSERT_EQ(Save(*server, Variant(name), Variant(values)), "");
+    }
+    auto server = Open();
+    const Variant rows = Rows(*server, "U01");
+    ASSERT_EQ(RowCount(rows), 1);
+    EXPECT_EQ(rows.At(1, 0).ToString(), name);
+    EXPECT_EQ(rows.At(1, 4).ToString(), values);
+    Variant key = Key(Variant(name));
+    EXPECT_EQ(server->DeleteConTable(key), "");
+    EXPECT_EQ(RowCount(Rows(*server, "U01")), 0) << "found again by the same text";
+}
+
+// A submission carrying a key already stored is answered with the first job.
+TEST_F(ReportCounterTest, ASubmissionKeySeenBeforeReturnsTheFirstJob) {
+    auto server = Open();
+    server->SetCallContext(appserver::CallContext{"", "key-1"});
+    const std::string first = server->Request1(test::SampleRequest("U01"), Variant("PC1"));
+    ASSERT_EQ(first.size(), 8u) << server->ErrorDescript();
+    EXPECT_EQ(server->Request1(test::SampleRequest("U01"), Variant("PC1")), first);
+    {
+        auto other = Open();  // another connection to the same file, as after a restart
+        other->SetCallContext(appserver::CallContext{"", "key-1"});
+        EXPECT_EQ(other->Request1(test::SampleRequest("U01"), Variant("PC1")), first);
+        other->SetCallContext(appserver::CallContext{"", "key-1"});
+        EXPECT_EQ(other->Request1(test::SampleRequest("U02"), Variant("PC1")), "ERROR") << "another user's key";
+    }
+    EXPECT_EQ(server->Store().JobCount(), 1);
+    server->SetCallContext({});
+    const std::string plain = server->Request(test::SampleRequest("U01"));
+    EXPECT_NE(plain, first) << "without a key every submission is a job";
+    EXPECT_EQ(server->Store().JobCount(), 2);
+}
+
+// A file made by the first layout opens: names that arrived as bytes but are
+// valid UTF-8 take the one form, one that would collide with a name stored as
+// text stays as it was, and nothing is lost.
+TEST_F(ReportCounterTest, AFileOfTheFirstLayoutIsTakenOver) {
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("first-layout"));
+        db.setDatabaseName(QString::fromStdString(DbPath()));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral(
+            "CREATE TABLE schemes (id INTEGER PRIMARY KEY, ncondition TEXT NOT NULL, creator TEXT NOT NULL,"
+            " programme TEXT NOT NULL, scondition TEXT NOT NULL DEFAULT '', vcondition TEXT NOT NULL DEFAULT '',"
+            " create_date TEXT NOT NULL DEFAULT '', UNIQUE (creator, programme, ncondition))")));
+        ASSERT_TRUE(q.exec(QStringLiteral(
+            "CREATE TABLE jobs (id INTEGER PRIMARY KEY AUTOINCREMENT, job_no TEXT UNIQUE, user_id TEXT NOT NULL,"
+            " program TEXT NOT NULL, kind TEXT NOT NULL, mode INTEGER NOT NULL, computer TEXT NOT NULL DEFAULT '',"
+            " created TEXT NOT NULL, status TEXT NOT NULL, request BLOB NOT NULL)")));
+        const char* rows[] = {
+            "INSERT INTO schemes (ncondition, creator, programme, vcondition) VALUES (CAST('bytes' AS BLOB), 'U01', 'HRWR07', 'b')",
+            "INSERT INTO schemes (ncondition, creator, programme, vcondition) VALUES ('dup', 'U01', 'HRWR07', 'text')",
+            "INSERT INTO schemes (ncondition, creator, programme, vcondition) VALUES (CAST('dup' AS BLOB), 'U01', 'HRWR07', 'blob')",
+            "INSERT INTO schemes (ncondition, creator, programme, vcondition) VALUES (X'D4C2', 'U01', 'HRWR07', 'gb')",
+            "PRAGMA user_version = 1"};
+        for (const char* sql : rows) ASSERT_TRUE(q.exec(QString::fromLatin1(sql))) << sql;
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("first-layout"));
+
+    auto server = Open();
+    const Variant rows = Rows(*server, "U01");
+    ASSERT_EQ(RowCount(rows), 4) << "nothing is lost";
+    Variant key = Key(Variant("bytes"));
+    EXPECT_EQ(server->DeleteConTable(key), "");
+    EXPECT_EQ(RowCount(Rows(*server, "U01")), 3) << "the name stored as bytes is found by its text";
+    EXPECT_EQ(Save(*server, Variant::Bytes("\xD4\xC2"), Variant("x")), "a scheme of this name already exists");
+    server->SetCallContext(appserver::CallContext{"", "k"});
+    EXPECT_EQ(server->Request(test::SampleRequest()).size(), 8u) << server->ErrorDescript();
+}
+
+// A server that denies by default gives a user without a rights row no rights;
+// a row still says what it says.
+TEST_F(ReportCounterTest, GetPowerDeniesByDefaultWhenTheServerSaysSo) {
+    TdmReportCounter::Policy deny;
+    deny.denyWithoutRights = true;
+    TdmReportCounter server(DbPath(), deny);
+    const Variant query = Variant::ArrayOf({Variant("DB"), Variant("U01"), Variant("HRWR07"), Variant("")});
+    EXPECT_EQ(server.GetPower(query)[1].ToString(), "HRWR07,N,N,NNNNNNNN,,");
+    server.Store().SetRights("U01", "HRWR07", appserver::RightsRow{"HRWR07,Y,N,YNNNNNNN,,", "", "", "", {}});
+    EXPECT_EQ(server.GetPower(query)[1].ToString(), "HRWR07,Y,N,YNNNNNNN,,");
+    EXPECT_EQ(Open()->GetPower(Variant::ArrayOf({Variant("DB"), Variant("U02"), Variant("HRWR07"), Variant("")}))[1].ToString(),
+              "HRWR07,Y,Y,YYYYYYYY,,")
+        << "full rights stay the default of a server not told otherwise";
+}
+
+// Credentials are checked against what was stored, byte for byte.
+TEST_F(ReportCounterTest, CredentialsMatchOnlyWhatWasStored) {
+    appserver::TReportCounterStore store(DbPath());
+    store.SetCredential("U01", "pa55");
+    EXPECT_TRUE(store.CheckCredential("U01", "pa55"));
+    for (const auto& [user, secret] : std::vector<std::pair<std::string, std::string>>{
+             {"U01", "pa56"}, {"U01", ""}, {"U01", "pa55 "}, {"u01", "pa55"}, {"U02", "pa55"}})
+        EXPECT_FALSE(store.CheckCredential(user, secret)) << user << "/" << secret;
+    store.SetCredential("U01", "");
+    EXPECT_FALSE(store.CheckCredential("U01", "pa55")) << "a removed credential admits no one";
 }
 
 }  // namespace

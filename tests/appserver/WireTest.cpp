@@ -218,6 +218,19 @@ INSTANTIATE_TEST_SUITE_P(
                      w.startArray(), w.append(1), w.append(2), w.endArray();
                      w.endArray();
                  })},
+        // Both dimensions span the whole int32 range: 2^32 x 2^32 wraps to 0 in 64
+        // bits, which must not pass for "no elements".
+        BadInput{"BoundsProductWraps", Cbor([](QCborStreamWriter& w) {
+                     w.append(QCborTag(wire::kTagArray));
+                     w.startArray(2);
+                     w.startArray(4);
+                     for (int d = 0; d < 2; ++d)
+                         w.append(qint64{std::numeric_limits<std::int32_t>::min()}),
+                             w.append(qint64{std::numeric_limits<std::int32_t>::max()});
+                     w.endArray();
+                     w.startArray(0), w.endArray();
+                     w.endArray();
+                 })},
         BadInput{"BoundsReversed", Cbor([](QCborStreamWriter& w) {
                      w.append(QCborTag(wire::kTagArray));
                      w.startArray(2);
@@ -236,6 +249,57 @@ INSTANTIATE_TEST_SUITE_P(
                  })},
         BadInput{"NestingBomb", DeepBomb(100000)}),
     [](const ::testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
+
+// Bounds from outside are multiplied without wrapping; an empty dimension still
+// makes a valid empty array, however wide the other one is.
+TEST(VariantArray, BoundsWhoseProductOverflowsAreRefused) {
+    constexpr int lo = std::numeric_limits<std::int32_t>::min();
+    constexpr int hi = std::numeric_limits<std::int32_t>::max();
+    EXPECT_THROW(Variant::Array2(lo, hi, lo, hi), EVariantError);
+    EXPECT_THROW(Variant::Array2(0, 65536, 0, 65536), EVariantError);
+    const Variant empty = Variant::Array2(lo, hi, 0, -1);
+    EXPECT_EQ(empty.ElementCount(), 0u);
+    EXPECT_THROW((void)empty.At(0, 0), EVariantError);
+    Variant grown = Variant::Array2(lo, hi, 0, -1);
+    EXPECT_THROW(grown.Redim(hi), EVariantError);
+    EXPECT_EQ(grown.ElementCount(), 0u);
+
+    // The same shapes over the wire: the empty one travels, the wrapping one does not.
+    const Variant back = wire::DecodeVariant(wire::EncodeVariant(empty));
+    EXPECT_EQ(back.LowBound(1), lo);
+    EXPECT_EQ(back.HighBound(1), hi);
+    EXPECT_EQ(back.ElementCount(), 0u);
+}
+
+// A frame of one-byte elements would make the decoder build tens of bytes per
+// input byte; the element budget stops it early, whatever the frame size.
+TEST(WireDecode, ElementBudgetBoundsWhatOneInputBuilds) {
+    const std::size_t n = wire::kDefaultMaxElements + 1;
+    const std::string many = Cbor([n](QCborStreamWriter& w) {
+        w.append(QCborTag(wire::kTagArray));
+        w.startArray(2);
+        w.startArray(2), w.append(1), w.append(static_cast<qint64>(n)), w.endArray();
+        w.startArray(n);
+        for (std::size_t i = 0; i < n; ++i) w.append(0);
+        w.endArray();
+        w.endArray();
+    });
+    EXPECT_LT(many.size(), wire::kDefaultMaxFrameBytes) << "fits in a frame, so only the budget can stop it";
+    EXPECT_THROW(wire::DecodeVariant(many), EWireError);
+    const std::string body = wire::EncodeMessage(wire::ResultMessage(Variant(), {}));
+    EXPECT_NO_THROW(wire::DecodeMessage(body));
+    EXPECT_THROW(wire::DecodeMessage(wire::EncodeMessage(wire::RowsMessage(wire::DecodeVariant(many, wire::DecodeLimits{
+                                                             wire::kMaxNesting, n + 1})))),
+                 EWireError)
+        << "the budget holds for messages as for values";
+    // Nested arrays count every element at every level.
+    Variant nested = Variant::Array(1, 2);
+    nested[1] = Variant::ArrayOf({Variant(1), Variant(2)});
+    nested[2] = Variant::ArrayOf({Variant(3)});
+    const std::string small = wire::EncodeVariant(nested);
+    EXPECT_THROW(wire::DecodeVariant(small, wire::DecodeLimits{wire::kMaxNesting, 5}), EWireError);
+    EXPECT_TRUE(Identical(wire::DecodeVariant(small, wire::DecodeLimits{wire::kMaxNesting, 6}), nested));
+}
 
 TEST(WireDecode, NestingLimitIsTheCallersChoice) {
     const std::string bytes = wire::EncodeVariant(Nested(5));
@@ -258,6 +322,11 @@ TEST(WireMessage, EveryKindRoundTrips) {
         wire::ResultMessage(Variant("00000001"), {Variant::Null(), Grid()}),
         wire::RowsMessage(Grid()),
         wire::ErrorMessage("no such member \xB9"),  // an error text that is not UTF-8 still travels
+        [] {
+            wire::Message keyed = wire::InvokeMessage(2, "Request1", InvokeKind::Method, {Variant("r"), Variant("PC")});
+            keyed.key = "6f1c2a9e-key";
+            return keyed;
+        }(),
     };
     for (const wire::Message& m : messages) {
         const wire::Message back = wire::DecodeMessage(wire::EncodeMessage(m));
@@ -269,6 +338,7 @@ TEST(WireMessage, EveryKindRoundTrips) {
         ASSERT_EQ(back.args.size(), m.args.size());
         for (std::size_t i = 0; i < m.args.size(); ++i) EXPECT_TRUE(Identical(back.args[i], m.args[i]));
         EXPECT_TRUE(Identical(back.value, m.value));
+        EXPECT_EQ(back.key, m.key);
     }
 }
 

@@ -1,13 +1,31 @@
-// Input for widget tests: keys and typed text delivered to a widget the way the
-// window system delivers them (press, then release).
+// Widget tests: the one way a test reaches a control's widget, and keys, typed
+// text and mouse clicks delivered to a widget the way the window system delivers
+// them (press, then release).
 #pragma once
 
 #include <QApplication>
+#include <QDir>
+#include <QImage>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QString>
 #include <QWidget>
 
+#include "platform/Controls.h"
+#include "TestSupport.h"
+
 namespace kv::test {
+
+// The Qt widget of kind W that shows the control: its handle when that is a W,
+// otherwise the first W inside the handle (a view, an embedded editor); null when
+// there is none. Tests reach widgets only through here.
+template <class W>
+W* WidgetOf(const TControl* control) {
+    QWidget* handle = control ? control->Handle() : nullptr;
+    if (!handle) return nullptr;
+    if (auto* w = qobject_cast<W*>(handle)) return w;
+    return handle->findChild<W*>();
+}
 
 inline void SendKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers, const QString& text = {}) {
     QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
@@ -24,6 +42,25 @@ inline void SendKey(QWidget* widget, int key, const QString& text = {},
 // One key per character (letters by their upper-case key code).
 inline void TypeText(QWidget* widget, const QString& text) {
     for (QChar ch : text) SendKey(widget, ch.toUpper().unicode(), QString(ch));
+}
+
+// A left press and release at pos (the widget's centre by default).
+inline void SendClick(QWidget* widget, QPoint pos = QPoint(-1, -1)) {
+    if (pos == QPoint(-1, -1)) pos = widget->rect().center();
+    const QPoint global = widget->mapToGlobal(pos);
+    QMouseEvent press(QEvent::MouseButtonPress, pos, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, pos, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+// Saves a picture a test drew under <bin>/screenshots/<name>, for a person to look
+// at; each edition's suites have their own folder, so parallel runs never write one
+// file. False when it cannot be written.
+inline bool SaveScreenshot(const QImage& shot, const QString& name) {
+    const QString dir = QString::fromStdString(BinDir()) + "/screenshots";
+    QDir().mkpath(dir);
+    return shot.save(dir + "/" + name);
 }
 
 }  // namespace kv::test

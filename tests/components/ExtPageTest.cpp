@@ -18,6 +18,7 @@
 #if KV_EDITION >= 9
 #include "components/KvnEdit.h"
 #endif
+#include "WidgetTestSupport.h"
 
 namespace kv {
 namespace {
@@ -199,9 +200,9 @@ TEST_F(ExtPageTest, EachVisibleTabDrawsItsPageCaption) {
             const bool active = tab == c.ActiveTab;
             EXPECT_EQ(text->Bold, active) << c.Name << " tab " << tab;
             EXPECT_EQ(text->Pen, ColorToQColor(active ? clCaptionText : clInactiveCaptionText)) << c.Name;
-            // The active tab's face is 2 pixels inside the area it is given.
-            const QRect given = rect.adjusted(2, 2, -2, -2);
-            const QRect face = active ? given.adjusted(2, 2, -2, -2) : given;
+            // Every face fills the area it is given, 2 pixels inside its tab: the
+            // active one is shrunk once, not again on top of that.
+            const QRect face = rect.adjusted(2, 2, -2, -2);
             EXPECT_TRUE(Filled(drawn, face, ColorToQColor(active ? clActiveCaption : clInactiveCaption)))
                 << c.Name << " tab " << tab;
         }
@@ -278,7 +279,7 @@ TEST_F(ExtPageTest, Screenshot) {
     dept->SetGlyphIndex(78);
 #endif
     const QImage shot = form->Handle()->grab().toImage();
-    ASSERT_TRUE(shot.save("/tmp/e.png"));
+    ASSERT_TRUE(test::SaveScreenshot(shot, "extpage.png"));
     // The active tab's face shows in the active-caption colour.
     const QRect tab = form->pc->TabRect(0);
     EXPECT_EQ(shot.pixelColor(form->pc->Left() + tab.left() + 5, form->pc->Top() + tab.top() + 5),

@@ -12,6 +12,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ExtCtrls.h"
 #include "platform/StdCtrls.h"
+#include "WidgetTestSupport.h"
 
 namespace kv {
 namespace {
@@ -133,14 +134,15 @@ TEST_F(F2ButtonTest, WithoutAutoAlignTheButtonKeepsItsOwnBounds) {
     EXPECT_EQ(form->b1->BoundsRect(), QRect(300, 150, 23, 22));
 }
 
-TEST_F(F2ButtonTest, FollowsTheControlsVisibility) {
+TEST_F(F2ButtonTest, KeepsItsOwnVisibilityWhenTheControlIsShownOrHidden) {
     form->Show();
+    // A button the form hides on purpose stays hidden when its edit shows again.
+    form->b1->SetVisible(false);
     form->e1->SetVisible(false);
-    EXPECT_FALSE(form->b1->Visible());
     form->e1->SetVisible(true);
-    EXPECT_TRUE(form->b1->Visible());
-    // A button bound elsewhere no longer follows the old control.
-    form->b1->SetF2Control(form->e2);
+    EXPECT_FALSE(form->b1->Visible());
+    // Hiding the edit leaves a shown button shown; the form decides.
+    form->b1->SetVisible(true);
     form->e1->SetVisible(false);
     EXPECT_TRUE(form->b1->Visible());
 }
@@ -312,7 +314,7 @@ TEST_F(F2ButtonTest, Screenshot) {
     }
     form->Show();
     const QImage shot = form->Handle()->grab().toImage();
-    ASSERT_TRUE(shot.save("/tmp/b.png"));
+    ASSERT_TRUE(test::SaveScreenshot(shot, "f2button.png"));
     // The lookup button beside e1 shows its glyph: something darker than the face.
     const QRect r = form->b1->BoundsRect();
     bool drawn = false;

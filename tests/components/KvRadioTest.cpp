@@ -499,7 +499,7 @@ TEST(ComponentsScreenshot, CheckBoxesAndRadioGroup) {
     form->Show();
     const QImage shot = form->Handle()->grab().toImage();
     EXPECT_FALSE(shot.isNull());
-    shot.save("/tmp/k.png");
+    EXPECT_TRUE(test::SaveScreenshot(shot, "radio.png"));
     form->Free();
 }
 

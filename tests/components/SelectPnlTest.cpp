@@ -19,6 +19,8 @@
 
 #include "components/SelectPnl.h"
 #include "platform/Forms.h"
+#include "RowReference.h"
+#include "WidgetTestSupport.h"
 
 namespace kv {
 namespace {
@@ -291,7 +293,12 @@ TEST_F(SelectPanelTest, UserChoiceAndListLayoutsInPixels) {
     const TMavCheckBox* box = panel->UserChoiceBox();
     const QFontMetrics boxMetrics(box->Font()->ToQFont());
     EXPECT_TRUE(box->Visible());
-    EXPECT_EQ(Bounds(box), QRect(16, h + 1, boxMetrics.horizontalAdvance("区间选择") + 24, boxMetrics.height() + 2));
+    // Below the caption, and below the frame line where the style draws it there.
+    EXPECT_EQ(box->Left(), 16);
+    EXPECT_GE(box->Top(), h + 1);
+    EXPECT_LE(box->Top(), h + 8);
+    EXPECT_EQ(box->Width(), boxMetrics.horizontalAdvance("区间选择") + 24);
+    EXPECT_EQ(box->Height(), boxMetrics.height() + 2);
     const int top = boxMetrics.height() + box->Top() + 2;
     EXPECT_EQ(Bounds(panel->ListPanel()), QRect(2, top, 200 - 2 - 2, 105 - top - 2));
     EXPECT_TRUE(panel->ListPanel()->Visible());
@@ -562,61 +569,6 @@ TEST_F(SelectPanelTest, DuplicateCaptionsByCaseRule) {
     EXPECT_EQ(panel->Items()->Count(), 1);
 }
 
-// The rows and widths the literal rule gives: append the row, pad every row,
-// sort (stable), drop each row whose caption repeats the one above, widths from
-// the longest texts.
-struct ReferenceList {
-    std::vector<QStringList> rows;
-    int sortColumn = 0;
-    bool ascending = true;
-    bool sorted = false;
-    TCheckDuplicate mode = cd_None;
-
-    static int Cells(const QString& s) {
-        int n = 0;
-        for (QChar ch : s) n += ch.unicode() < 0x80 ? 1 : 2;
-        return n;
-    }
-    int Compare(const QStringList& a, const QStringList& b) const {
-        QCollator collator;
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
-        std::vector<int> order = sortColumn == 0 ? std::vector<int>{0, 1}
-                                 : sortColumn == 1 ? std::vector<int>{1, 0}
-                                                   : std::vector<int>{sortColumn, 0, 1};
-        for (int c : order) {
-            const int r = collator.compare(a.value(c), b.value(c));
-            if (r != 0) return ascending ? r : -r;
-        }
-        return 0;
-    }
-    bool Same(const QString& a, const QString& b) const {
-        if (mode == cd_CheckCase) return a == b;
-        if (mode == cd_CaseInsensitive) return QLocale().toUpper(a) == QLocale().toUpper(b);
-        return false;
-    }
-    void Add(const QStringList& values) {
-        rows.push_back(values);
-        qsizetype most = 0;
-        for (const QStringList& r : rows) most = std::max(most, r.size());
-        for (QStringList& r : rows)
-            while (r.size() < most) r.append(QString());
-        if (sorted)
-            std::stable_sort(rows.begin(), rows.end(),
-                             [this](const QStringList& a, const QStringList& b) { return Compare(a, b) < 0; });
-        for (size_t i = rows.size() - 1; i >= 1 && i < rows.size(); --i)
-            if (Same(rows[i].at(0), rows[i - 1].at(0))) rows.erase(rows.begin() + static_cast<long>(i));
-    }
-    std::vector<int> Widths(const QStringList& captions, int cell) const {
-        std::vector<int> widths;
-        for (int c = 0; c < captions.size(); ++c) {
-            int longest = Cells(captions[c]);
-            for (const QStringList& r : rows) longest = std::max(longest, Cells(r.value(c)));
-            widths.push_back(longest * cell);
-        }
-        return widths;
-    }
-};
-
 TEST_F(SelectPanelTest, AddRowGivesTheRowsAndWidthsOfTheWholeListRule) {
     struct Mode {
         TCheckDuplicate dup;
@@ -644,7 +596,7 @@ TEST_F(SelectPanelTest, AddRowGivesTheRowsAndWidthsOfTheWholeListRule) {
             panel->SetSortListBox(mode.sorted);
             ReferenceList ref;
             ref.sorted = mode.sorted;
-            ref.mode = mode.dup;
+            ref.mode = static_cast<TRowDuplicates>(mode.dup);
             if (mode.sortColumn >= 10) {
                 panel->SortByColumn(mode.sortColumn - 10);
                 panel->SortByColumn(mode.sortColumn - 10);
@@ -802,33 +754,50 @@ TEST_F(SelectPanelTest, SavedValueRoundTripsForEveryStyle) {
     EXPECT_EQ(panel->Items()->Count(), 1);
 }
 
-TEST_F(SelectPanelTest, DamagedSavedRowsAreRefusedAndLeaveTheListAlone) {
-    panel->SetStyle(sp_Discrete);
-    panel->ListView()->AddRow({"keep", "me"});
-    const std::vector<QStringList> kept = Rows();
-    const QString bad[] = {
-        QString("sp_Discrete"),                                   // rows field missing
-        QString("sp_Discrete") + kF + "A" + kS + "x" + kR + "B",  // last row cut short
-        QString("sp_Discrete") + kF + "A" + kR + kF + "B" + kR,   // a stray field separator
-        QString("sp_Discrete") + kF + kF,
+TEST_F(SelectPanelTest, DamagedSavedRowsClearTheListKeepWhatIsReadableAndAreReported) {
+    struct Case {
+        TSelectStyle style;
+        QString text;
+        std::vector<QStringList> rows;
+        bool damaged;
     };
-    for (const QString& text : bad) {
-        EXPECT_THROW(panel->SetSaveValue(text), ESaveValueError) << text.toStdString();
-        EXPECT_EQ(Rows(), kept);
+    const QString discrete = QString("sp_Discrete") + kF;
+    const QString userList = QString("sp_UserChoice") + kF + "False" + kF;
+    const Case cases[] = {
+        {sp_Discrete, QString("sp_Discrete"), {}, true},                                  // rows field missing
+        {sp_Discrete, discrete + "A" + kS + "x" + kR + "B", {{"A", "x"}, {"B", ""}}, false},  // last row without 0x04
+        {sp_Discrete, discrete + "A" + kS + "x", {{"A", "x"}}, false},
+        {sp_Discrete, discrete + "A" + kR + kF + "B" + kR, {{"A"}}, true},  // a stray field separator
+        {sp_Discrete, discrete + kF, {}, true},
+        {sp_UserChoice, QString("sp_UserChoice") + kF + "False", {}, true},
+        {sp_UserChoice, userList + "A" + kS + "x", {{"A", "x"}}, false},
+        {sp_UserChoice, userList + "A" + kR + kF + "B" + kR, {{"A"}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        panel->SetStyle(c.style);
+        panel->SetUserChoice(true);
+        panel->ListView()->ClearRows();
+        // The rows of the scheme shown before.
+        panel->ListView()->AddRow({"other", "scheme"});
+        if (c.damaged) {
+            EXPECT_THROW(panel->SetSaveValue(c.text), ESaveValueError);
+        } else {
+            EXPECT_NO_THROW(panel->SetSaveValue(c.text));
+        }
+        EXPECT_EQ(Rows(), c.rows);
+        if (c.style == sp_UserChoice) {
+            EXPECT_FALSE(panel->UserChoice());
+        }
     }
     try {
-        panel->SetSaveValue(bad[1]);
+        panel->SetSaveValue(QString("sp_Discrete"));
     } catch (const ESaveValueError& e) {
         EXPECT_STREQ(e.what(), "parse spSaveValue error");
     }
     // Empty pieces between rows are no rows.
-    panel->SetSaveValue(QString("sp_Discrete") + kF + kR + "A" + kR + kR + "B" + kR);
-    EXPECT_EQ(Rows(), (std::vector<QStringList>{{"A"}, {"B"}}));
-    // In the user-choice form a damaged list is ignored; the choice is still taken.
-    panel->SetStyle(sp_UserChoice);
-    panel->SetUserChoice(true);
-    EXPECT_NO_THROW(panel->SetSaveValue(QString("sp_UserChoice") + kF + "False" + kF + "A" + kS + "x"));
-    EXPECT_FALSE(panel->UserChoice());
+    panel->SetStyle(sp_Discrete);
+    panel->SetSaveValue(discrete + kR + "A" + kR + kR + "B" + kR);
     EXPECT_EQ(Rows(), (std::vector<QStringList>{{"A"}, {"B"}}));
     // Unknown or empty texts change nothing.
     for (const QString& text : {QString(), QString("garbage"), QString(kF) + kF,
@@ -1047,7 +1016,7 @@ TEST(SelectPanelPicture, RangeListAndUserChoicePanels) {
     QApplication::processEvents();
     const QPixmap shot = form->Handle()->grab();
     EXPECT_FALSE(shot.isNull());
-    EXPECT_TRUE(shot.save("/tmp/s.png"));
+    EXPECT_TRUE(test::SaveScreenshot(shot.toImage(), "selectpanel.png"));
     form->Free();
 }
 

@@ -16,6 +16,7 @@
 #include "components/KvnEdit.h"
 #endif
 #include "platform/Forms.h"
+#include "WidgetTestSupport.h"
 
 namespace kv {
 namespace {
@@ -88,9 +89,7 @@ TEST(ComponentsShowcase, InputComponentsOnOnePage) {
     QApplication::processEvents();
     const QImage shot = form->Handle()->grab().toImage();
     ASSERT_FALSE(shot.isNull());
-    const QString dir = QString::fromStdString(test::BinDir()) + "/screenshots";
-    QDir().mkpath(dir);
-    EXPECT_TRUE(shot.save(dir + "/components.png"));
+    EXPECT_TRUE(test::SaveScreenshot(shot, "components.png"));
     // Everything is on the visible page, inside the form.
     for (TControl* c : std::initializer_list<TControl*>{range, list, choice, group, spin})
         EXPECT_TRUE(QRect(QPoint(0, 0), page->Handle()->size()).contains(c->BoundsRect())) << c->Name().toStdString();

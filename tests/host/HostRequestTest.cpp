@@ -2,6 +2,10 @@
 // from a file and/or a Mode.
 #include <gtest/gtest.h>
 
+#include <QFile>
+
+#include <sys/stat.h>
+
 #include "HostRequest.h"
 #include "HostTestSupport.h"
 
@@ -98,23 +102,73 @@ TEST_F(BuildRequestTest, NoRequestIsNotAnError) {
 }
 
 TEST_F(BuildRequestTest, UnusableFilesAreRefusedWithTheirName) {
+    const QString fifo = Path("request.fifo");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
     struct Case {
         const char* name;
-        const char* content;  // nullptr: the file does not exist
+        std::optional<QByteArray> content;  // nullopt: the file is not written
+        QString file;                       // empty: a file of the case's own
+        const char* why;
     } cases[] = {
-        {"missing", nullptr},
-        {"not JSON", "Mode=1"},
-        {"not [Mode, [IsScheme, values]]", "[1, 2]"},
-        {"three elements", "[1, [true, []], 3]"},
+        {"missing", std::nullopt, {}, "cannot read"},
+        {"not JSON", "Mode=1", {}, "not usable"},
+        {"not [Mode, [IsScheme, values]]", "[1, 2]", {}, "not [Mode"},
+        {"three elements", "[1, [true, []], 3]", {}, "not [Mode"},
+        {"an endless device", std::nullopt, QStringLiteral("/dev/zero"), "not a regular file"},
+        {"a FIFO nobody writes", std::nullopt, fifo, "not a regular file"},
+        {"larger than any request",
+         QByteArray("[1, [true, [[], []]]]") + QByteArray(static_cast<qsizetype>(host::kMaxRequestBytes), ' '), {},
+         "too large"},
+        {"UTF-16 without a byte order mark", QByteArray("[\0001\0,\0[\0]\0]\0", 12), {}, "UTF-16"},
+        {"UTF-32 with a byte order mark", QByteArray("\xFF\xFE\0\0[\0\0\0]\0\0\0", 12), {}, "UTF-32"},
+        {"UTF-16 cut in half", QByteArray("\xFF\xFE[\0]", 5), {}, "odd number"},
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString file = Path(QStringLiteral("bad-%1.json").arg(++n));
-        if (c.content) WriteFile(file, c.content);
+        QString file = c.file;
+        if (file.isEmpty()) file = Path(QStringLiteral("bad-%1.json").arg(++n));
+        if (c.content) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(*c.content);
+        }
         QString error;
         EXPECT_FALSE(BuildHostRequest(file, 1, &error).has_value());
         EXPECT_TRUE(error.contains(file)) << error.toStdString();
+        EXPECT_TRUE(error.contains(QLatin1String(c.why))) << error.toStdString();
+    }
+}
+
+// Editors on Windows save "Unicode" (UTF-16 with a byte order mark) or UTF-8 with
+// one; both are read as the same request.
+TEST_F(BuildRequestTest, ByteOrderMarkedFilesAreDecoded) {
+    const QString json = QStringLiteral(R"([0, [true, [[["", "edName"]], [["中文"]]]]])");
+    QByteArray utf16le("\xFF\xFE"), utf16be("\xFE\xFF");
+    for (const QChar ch : json) {
+        utf16le += static_cast<char>(ch.unicode() & 0xFF);
+        utf16le += static_cast<char>(ch.unicode() >> 8);
+        utf16be += static_cast<char>(ch.unicode() >> 8);
+        utf16be += static_cast<char>(ch.unicode() & 0xFF);
+    }
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"UTF-8 with a byte order mark", "\xEF\xBB\xBF" + json.toUtf8()},
+        {"UTF-16LE", utf16le},
+        {"UTF-16BE", utf16be},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        const QString file = Path("request.json");
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        QString error;
+        const std::optional<Variant> request = BuildHostRequest(file, std::nullopt, &error);
+        ASSERT_TRUE(request.has_value()) << error.toStdString();
+        EXPECT_EQ(DebugString(*request),
+                  "Array[0..1]{0, Array[0..1]{True, Array[0..1]{Array[0..0]{Array[0..1]{\"\", \"edName\"}}, "
+                  "Array[0..0]{Array[0..0]{\"中文\"}}}}}");
     }
 }
 

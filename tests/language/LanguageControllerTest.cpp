@@ -507,7 +507,8 @@ TEST_F(LangEnvTest, RealComboBoxKeepsItsSelectionAndListViewEntriesReachColumnsA
     ReadWithText(form, R"(<L>
         <cbo02 Items_3="three" Items_0="first"/>
         <lvData Columns_1.Caption="second column" Columns_3.Width="7" Items_4.Caption="far row"
-                Columns_0.Caption="Column" Columns_0.Width="90" Items_0.Caption="Row" Items_0.SubItems_2="sub"/>
+                Columns_0.Caption="Column" Columns_0.Width="90" Items_0.Caption="Row" Items_0.SubItems_2="sub"
+                Items.Items_0.Caption="not through the row list" Font.Style="[fsBold]"/>
       </L>)");
     EXPECT_EQ(combo->Items()->ToStringList(), (QStringList{"first", "", "", "three"}));
     EXPECT_EQ(combo->ItemIndex(), 0);
@@ -518,6 +519,7 @@ TEST_F(LangEnvTest, RealComboBoxKeepsItsSelectionAndListViewEntriesReachColumnsA
     ASSERT_EQ(list->Items()->Count(), 1);
     EXPECT_EQ(row->Caption(), "Row");
     EXPECT_EQ(row->SubItems()->ToStringList(), (QStringList{"子", "", "sub"}));
+    EXPECT_EQ(list->Font()->Style(), TFontStyles(fsBold));
     form->Free();
 }
 
@@ -598,7 +600,7 @@ TEST_F(LangEnvTest, UnreachableEntriesChangeNothing) {
         "NoSuchProperty", "Caption_1", "Panels_0.Text", "Items_x.Caption", "Items_.Caption", "Columns_2.Caption",
         "Columns_1.NoSuch", "Columns_99999999999.Caption", "Lines_0.Foo", "Font_0.Name", "Font.Charset",
         "Items_70000", "Font.NoSuch.Name", "Columns_1.Width", "", ".", "..", "Caption.", ".Caption",
-        "Columns_1._2", "ItemIndex",
+        "Columns_1._2", "ItemIndex", "Items",
     };
     for (const char* name : names) {
         SCOPED_TRACE(name);

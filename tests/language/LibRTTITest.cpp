@@ -274,10 +274,17 @@ const PathCase kPathCases[] = {
     {"PasswordChar", "*", true, "PasswordChar", "*"},
     {"PasswordChar", "**", false, "PasswordChar", "#"},
     {"Caption", "文本", true, "Caption", "文本"},
-    {"Items", "x\r\ny", true, "Items", "x\r\ny\r\n"},
+    // a whole string list is no text: its lines stay
+    {"Items", "x\r\ny", false, "Items", "a\r\nb\r\n"},
     // nested objects
     {"Next.Caption", "deep", true, "Next.Caption", "deep"},
     {"Next.Font.Charset", "GB2312_CHARSET", true, "Next.Font.Charset", "134"},
+    // the font's style is a set of names
+    {"Font.Style", "[fsBold]", true, "Font.Style", "fsBold"},
+    {"Font.Style", "[fsBold, fsUnderline]", true, "Font.Style", "fsBold|fsUnderline"},
+    {"font.style", "fsItalic|fsStrikeOut", true, "Font.Style", "fsItalic|fsStrikeOut"},
+    {"Font.Style", "[]", true, "Font.Style", ""},
+    {"Font.Style", "[fsHeavy]", false, "Font.Style", ""},
     {"Next.Next.Caption", "x", false, "Next.Caption", "inner"},
     {"Caption.Length", "1", false, "Caption", "caption"},
     // not writable, not settable from text, malformed paths

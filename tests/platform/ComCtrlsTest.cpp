@@ -21,6 +21,7 @@
 #include "platform/ComCtrls.h"
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
+#include "WidgetTestSupport.h"
 
 namespace kv {
 namespace {
@@ -871,7 +872,7 @@ TEST(ComCtrlsLook, FormWithOwnerDrawnTabsAndReportList) {
     lv->Items()->Item(1)->SetSelected(true);
     form->Show();
     const QImage shot = form->Handle()->grab().toImage();
-    EXPECT_TRUE(shot.save("/tmp/p3.png"));
+    EXPECT_TRUE(test::SaveScreenshot(shot, "comctrls.png"));
     EXPECT_EQ(shot.size(), QSize(420, 320));
     form->Free();
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -38,6 +40,7 @@ const Lines kProfile = {
     "PlusMinus=+-7",
     "Spaced=1 2",
     "Quoted=\" padded \"",
+    "EmptyQuoted=\"\"",
     "Single='x'",
     "Mismatch=\"x'",
     "Bytes=\xD6\xD0\xCE\xC4",
@@ -83,6 +86,7 @@ TEST_P(IniProfileTest, ReadStringFollowsProfileRules) {
         {"server information", "Extra", "merged into the first"},  // repeated section merged
         {"CodePage", "Empty", ""},                                 // present but empty: not the default
         {"CodePage", "Quoted", " padded "},                        // quotes removed, content kept
+        {"CodePage", "EmptyQuoted", ""},                           // "" is the empty text, not two quotes
         {"CodePage", "Single", "x"},
         {"CodePage", "Mismatch", "\"x'"},
         {"CodePage", "Bytes", "\xD6\xD0\xCE\xC4"},  // bytes as stored
@@ -167,8 +171,19 @@ TEST(IniFromText, OddInputIsReadWithoutHarm) {
 }
 
 TEST(IniFromText, ByteOrderMarkDoesNotHideTheFirstSection) {
-    TIniFile ini = TIniFile::FromText("\xEF\xBB\xBF[CodePage]\r\nUICodePage=950\r\n");
-    EXPECT_EQ(ini.ReadInteger("CodePage", "UICodePage", 0), 950);
+    // UTF-8, UTF-16LE and UTF-16BE, each led by its mark.
+    const std::u16string text = u"[CodePage]\r\nUICodePage=950\r\nName=中\r\n";
+    std::string le = "\xFF\xFE", be = "\xFE\xFF";
+    for (char16_t c : text) {
+        le += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+        be += {static_cast<char>(c >> 8), static_cast<char>(c & 0xFF)};
+    }
+    const std::string utf8 = "\xEF\xBB\xBF[CodePage]\r\nUICodePage=950\r\nName=中\r\n";
+    for (const std::string& bytes : {utf8, le, be}) {
+        TIniFile ini = TIniFile::FromText(bytes);
+        EXPECT_EQ(ini.ReadInteger("CodePage", "UICodePage", 0), 950);
+        EXPECT_EQ(ini.ReadString("CodePage", "Name", ""), "中");
+    }
 }
 
 // Profiles on disk: name matching and when the file is read.
@@ -235,6 +250,29 @@ TEST_F(IniFileOnDisk, EachInstanceReadsTheFileOnceAndAlone) {
     TIniFile after(PathOf("VornikC.ini"));
     EXPECT_EQ(before.ReadString("A", "K", ""), "first");
     EXPECT_EQ(after.ReadString("A", "K", ""), "second");
+}
+
+// A profile larger than any real one is not read, and the reader says so; a path
+// that is a device or a FIFO is never opened (reading it would not end).
+TEST_F(IniFileOnDisk, OversizedOrSpecialFilesAreNotRead) {
+    Write("Big.ini", "[A]\nK=v\n;" + std::string(TIniFile::kMaxProfileBytes, 'x') + "\n");
+    const TIniFile big(PathOf("Big.ini"));
+    EXPECT_FALSE(big.Exists());
+    EXPECT_EQ(big.ReadString("A", "K", "d"), "d");
+    EXPECT_NE(big.LoadError().find("too large"), std::string::npos) << big.LoadError();
+    EXPECT_NE(big.LoadError().find(PathOf("Big.ini")), std::string::npos) << big.LoadError();
+
+    ASSERT_EQ(::mkfifo(PathOf("Fifo.ini").c_str(), 0600), 0);
+    for (const std::string& special : {PathOf("Fifo.ini"), std::string("/dev/zero")}) {
+        const TIniFile ini(special);
+        EXPECT_FALSE(ini.Exists()) << special;
+        EXPECT_EQ(ini.ReadString("A", "K", "d"), "d");
+    }
+
+    Write("Small.ini", "[A]\nK=v\n");
+    const TIniFile small(PathOf("Small.ini"));
+    EXPECT_TRUE(small.Exists());
+    EXPECT_EQ(small.LoadError(), "");
 }
 
 TEST_F(IniFileOnDisk, FolderWithTheProfileNameIsNoProfile) {

@@ -14,6 +14,7 @@
 
 #include "platform/Forms.h"
 #include "platform/Mask.h"
+#include "WidgetTestSupport.h"
 
 namespace kv {
 namespace {
@@ -511,7 +512,7 @@ TEST(MaskEdit, ScreenshotOfSomeMaskedEdits) {
     form->Show();
     const QPixmap shot = form->Handle()->grab();
     EXPECT_FALSE(shot.isNull());
-    shot.save("/tmp/p2.png");
+    EXPECT_TRUE(test::SaveScreenshot(shot.toImage(), "maskedit.png"));
     form->Free();
 }
 

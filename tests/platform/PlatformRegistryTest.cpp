@@ -66,7 +66,7 @@ TEST_F(LocalMachineKeyTest, MissingFileOrKeyOpensNothing) {
     EXPECT_TRUE(OpenLocalMachineKey("Software\\KVN").has_value());  // a parent of a written key
 }
 
-TEST_F(LocalMachineKeyTest, EveryOpenReadsTheFileAnew) {
+TEST_F(LocalMachineKeyTest, AChangedFileIsSeenAtTheNextOpen) {
     Write(kVornik);
     ASSERT_EQ(OpenLocalMachineKey("Software\\KVN\\Vornik")->ReadString("ProfileType"), "1");
     Write("Windows Registry Editor Version 5.00\r\n[HKEY_LOCAL_MACHINE\\Software\\KVN\\Vornik]\r\n"

@@ -865,7 +865,7 @@ TEST_F(FormFixture, ScreenshotOfEveryControl) {
     QApplication::processEvents();
     const QImage shot = form->Handle()->grab().toImage();
     ASSERT_FALSE(shot.isNull());
-    EXPECT_TRUE(shot.save("/tmp/p1.png"));
+    EXPECT_TRUE(test::SaveScreenshot(shot, "stdctrls.png"));
 }
 
 }  // namespace

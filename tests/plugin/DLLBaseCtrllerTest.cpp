@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QStringList>
+#include <QtGlobal>
+
 #include <memory>
+#include <stdexcept>
 
 #include "kv/Controller.h"
 #include "plugin/DLLBaseCtrller.h"
@@ -18,13 +22,32 @@ private:
     TControllerClass saved_ = DLLControllerClass;
 };
 
-TEST_F(ControllerClassTest, GetControllerWithoutAClassRaisesTheControllerClassError) {
-    DLLControllerClass = TControllerClass{};
-    try {
-        delete GetController();
-        FAIL() << "GetController made a controller without a class";
-    } catch (const std::exception& e) {
-        EXPECT_STREQ(e.what(), "KVN DLL Internal Error :\rNot Assign \"DLLControllerClass\" varible");
+// The export is extern "C": a missing class or a failing constructor goes to the
+// log, never out to the host, and the host gets no controller.
+TEST_F(ControllerClassTest, GetControllerLogsItsErrorsAndGivesNoController) {
+    static QStringList logged;
+    const struct {
+        const char* name;
+        TControllerClass cls;
+        QString expected;
+    } cases[] = {
+        {"no class", TControllerClass{}, QStringLiteral("KVN DLL Internal Error :\rNot Assign \"DLLControllerClass\" varible")},
+        {"constructor raises",
+         TControllerClass{[]() -> TDLLBaseController* { throw std::runtime_error("no memory for the controller"); }},
+         QStringLiteral("no memory for the controller")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        logged.clear();
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { logged << text; });
+        DLLControllerClass = c.cls;
+        TDLLBaseController* controller = reinterpret_cast<TDLLBaseController*>(1);
+        EXPECT_NO_THROW(controller = GetController());
+        qInstallMessageHandler(previous);
+        EXPECT_EQ(controller, nullptr);
+        ASSERT_EQ(logged.size(), 1);
+        EXPECT_TRUE(logged[0].endsWith(c.expected)) << logged[0].toStdString();
     }
 }
 

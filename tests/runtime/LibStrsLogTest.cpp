@@ -210,48 +210,51 @@ TEST_F(CodePageTest, NonTextValuesComeBackUnchanged) {
 
 TEST_F(CodePageTest, OneDimensionalArraysAreWalkedAtEveryDepth) {
     Variant inner = Variant::Array(1, 2);  // own bounds are kept
-    inner[1] = Variant("文");
-    inner[2] = Variant::ArrayOf({Variant("深"), Variant(3)});
+    inner[1] = Variant::Bytes("\xCE\xC4");  // 文, as received from outside
+    inner[2] = Variant::ArrayOf({Variant("深"), Variant(3), Variant::Bytes("\xC9\xEE")});
     const Variant request = Variant::ArrayOf({Variant("中"), inner, Variant(5), Variant::Null()});
 
+    // Text in an array stays text; bytes in it are read in the code page, at any depth.
     const Variant encoded = WideToCodePage(request, 936);
-    EXPECT_EQ(encoded[0].Type(), VarType::Bytes);
-    EXPECT_EQ(encoded[0].ToString(), "\xD6\xD0");
+    EXPECT_EQ(encoded[0].Type(), VarType::String);
+    EXPECT_EQ(encoded[0].ToString(), "中");
     EXPECT_EQ(encoded[1].LowBound(), 1);
-    EXPECT_EQ(encoded[1][1].Type(), VarType::Bytes);
-    EXPECT_EQ(encoded[1][1].ToString(), "\xCE\xC4");
-    EXPECT_EQ(encoded[1][2][0].Type(), VarType::Bytes);
-    EXPECT_EQ(encoded[1][2][0].ToString(), "\xC9\xEE");
+    EXPECT_EQ(encoded[1][1].Type(), VarType::String);
+    EXPECT_EQ(encoded[1][1].ToString(), "文");
+    EXPECT_EQ(encoded[1][2][0].Type(), VarType::String);
+    EXPECT_EQ(encoded[1][2][0].ToString(), "深");
     EXPECT_EQ(encoded[1][2][1].ToInt(), 3);
+    EXPECT_EQ(encoded[1][2][2].Type(), VarType::String);
+    EXPECT_EQ(encoded[1][2][2].ToString(), "深");
     EXPECT_EQ(encoded[2].ToInt(), 5);
     EXPECT_TRUE(encoded[3].IsNull());
 
-    const Variant decoded = CodePageToWide(encoded, 936);
-    EXPECT_EQ(decoded, request) << DebugString(decoded);
+    const Variant decoded = CodePageToWide(request, 936);
+    EXPECT_EQ(decoded, encoded) << DebugString(decoded);
     EXPECT_EQ(decoded[1][2][0].Type(), VarType::String);
+    EXPECT_FALSE(LogExists());
 }
 
 TEST_F(CodePageTest, TwoDimensionalArraysConvertElementsWithoutRecursion) {
     Variant grid = Variant::Array2(0, 1, 1, 2);
     grid.At(0, 1) = Variant("中");
-    grid.At(1, 1) = Variant("文");
-    grid.At(0, 2) = Variant::ArrayOf({Variant("深")});
+    grid.At(1, 1) = Variant::Bytes(kZhongWenGbk);
+    grid.At(0, 2) = Variant::ArrayOf({Variant::Bytes(kZhongWenGbk)});
     grid.At(1, 2) = Variant(9);
 
     const Variant encoded = WideToCodePage(grid, 936);
     EXPECT_EQ(encoded.DimCount(), 2);
     EXPECT_EQ(encoded.LowBound(2), 1);
-    EXPECT_EQ(encoded.At(0, 1).ToString(), "\xD6\xD0");
-    EXPECT_EQ(encoded.At(1, 1).Type(), VarType::Bytes);
-    EXPECT_EQ(encoded.At(0, 2)[0].Type(), VarType::String);  // nested array left alone
+    EXPECT_EQ(encoded.At(0, 1).Type(), VarType::String);
+    EXPECT_EQ(encoded.At(0, 1).ToString(), "中");
+    EXPECT_EQ(encoded.At(1, 1).Type(), VarType::String);
+    EXPECT_EQ(encoded.At(1, 1).ToString(), "中文");
+    EXPECT_EQ(encoded.At(0, 2)[0].Type(), VarType::Bytes);  // nested array left alone
     EXPECT_EQ(encoded.At(1, 2).ToInt(), 9);
 
-    Variant bytesGrid = Variant::Array2(0, 0, 0, 1);
-    bytesGrid.At(0, 0) = Variant::Bytes(kZhongWenGbk);
-    bytesGrid.At(0, 1) = Variant::ArrayOf({Variant::Bytes(kZhongWenGbk)});
-    const Variant decoded = CodePageToWide(bytesGrid, 936);
-    EXPECT_EQ(decoded.At(0, 0).ToString(), "中文");
-    EXPECT_EQ(decoded.At(0, 1)[0].Type(), VarType::Bytes);
+    const Variant decoded = CodePageToWide(grid, 936);
+    EXPECT_EQ(decoded.At(1, 1).ToString(), "中文");
+    EXPECT_EQ(decoded.At(0, 2)[0].Type(), VarType::Bytes);
 }
 
 TEST_F(CodePageTest, RoundTripThroughGbk) {
@@ -265,8 +268,51 @@ TEST_F(CodePageTest, RoundTripThroughGbk) {
         Variant::ArrayOf({grid, Variant("直接查询")}),
         grid,
     };
-    for (const Variant& v : values)
+    for (const Variant& v : values) {
         EXPECT_EQ(CodePageToWide(WideToCodePage(v, 936), 936), v) << DebugString(v);
+        // The way a request travels; a single text ends as the code page's bytes.
+        if (v.IsArray()) {
+            EXPECT_EQ(WideToCodePage(CodePageToWide(v, 936), 936), v) << DebugString(v);
+        }
+    }
+    EXPECT_FALSE(LogExists());
+}
+
+// A request as the job and report layers send it: converted before the server call
+// and back after it. It comes back as the same text, readable as UTF-8, whatever the
+// server echoes as bytes in the code page.
+TEST_F(CodePageTest, RequestWithChineseConditionsSurvivesTheServerRoundTrip) {
+    const QString f(QChar(0x03));
+    const QString r(QChar(0x04));
+    const QString s(QChar(0x01));
+    const QString options = QStringLiteral("spCompany") + f + QStringLiteral("sp_UserChoice") + f +
+                            QStringLiteral("False") + f + QStringLiteral("总公司") + s + QStringLiteral("台北") + r +
+                            QStringLiteral("分公司") + r;
+    Variant conditions = Variant::Array2(0, 1, 0, 2);
+    conditions.At(0, 0) = Variant("部门");
+    conditions.At(1, 0) = Variant("人事部");
+    conditions.At(0, 1) = Variant("员工");
+    conditions.At(1, 1) = Variant("张三");
+    conditions.At(0, 2) = Variant("期间");
+    conditions.At(1, 2) = Variant("2004/03");
+    const Variant environment =
+        Variant::ArrayOf({Variant("HRWR07C"), Variant("薪资报表"), Variant(1), Variant::Date(38061.5)});
+    const Variant request =
+        Variant::ArrayOf({Variant(options.toStdString()), environment, conditions, Variant("后台处理")});
+
+    const Variant sent = CodePageToWide(request, 936);
+    EXPECT_EQ(sent, request);
+    const Variant back = WideToCodePage(sent, 936);
+    EXPECT_EQ(back, request) << DebugString(back);
+    EXPECT_EQ(QString::fromUtf8(back[0].ToString()), options);
+    EXPECT_EQ(back[2].At(1, 1).Type(), VarType::String);
+    EXPECT_EQ(QString::fromUtf8(back[2].At(1, 1).ToString()), QStringLiteral("张三"));
+
+    // The server's answer holding the conditions as bytes of the code page.
+    Variant answer = back;
+    answer[1][1] = Variant::Bytes("\xD0\xBD\xD7\xCA\xB1\xA8\xB1\xED");  // 薪资报表
+    answer[2].At(1, 0) = Variant::Bytes("\xC8\xCB\xCA\xC2\xB2\xBF");      // 人事部
+    EXPECT_EQ(WideToCodePage(answer, 936), request);
     EXPECT_FALSE(LogExists());
 }
 
@@ -275,7 +321,7 @@ TEST_F(CodePageTest, UnconvertibleTextsAreKeptAndLogged) {
     const Variant mixed = WideToCodePage(Variant::ArrayOf({Variant("中"), Variant("abc")}), 437);
     EXPECT_EQ(mixed[0].Type(), VarType::String);
     EXPECT_EQ(mixed[0].ToString(), "中");
-    EXPECT_EQ(mixed[1].Type(), VarType::Bytes);
+    EXPECT_EQ(mixed[1].Type(), VarType::String);
     EXPECT_EQ(mixed[1].ToString(), "abc");
     ASSERT_TRUE(LogExists());
     EXPECT_TRUE(Log().startsWith(QStringLiteral("[2004/03/15 09:08:07:006] LINE[2735] "))) << Log().toStdString();

@@ -2,6 +2,7 @@
 
 #include "VornikTestEnv.h"
 
+#include "platform/IniFile.h"
 #include "platform/SysUtils.h"
 #include "runtime/MirrexGeneratorU.h"
 
@@ -281,6 +282,85 @@ TEST_F(VornikIniTest, MalformedProfileFilesReadAsDefaults) {
         EXPECT_EQ(client.ServerList().At(0, 0).ToString(), "127.0.0.1");
         EXPECT_EQ(TVornikIniS().DBSettings().At(0, 0).ToString(), "Fenmor");
     }
+}
+
+// Windows editors save profiles as "Unicode" (UTF-16 with a byte order mark); such
+// a profile is read, not passed over for the defaults.
+TEST_F(VornikIniTest, ProfilesWithAByteOrderMarkAreRead) {
+    const std::u16string text = u"[Client Components]\r\nLangType=CHT\r\n[CodePage]\r\nUICodePage=950\r\n"
+                                u"[Server Information]\r\nComputerName=10.0.0.5;主機\r\nServerPort=2000\r\n";
+    std::string le = "\xFF\xFE", be = "\xFE\xFF", utf8 = "\xEF\xBB\xBF";
+    for (char16_t c : text) {
+        le += static_cast<char>(c & 0xFF);
+        le += static_cast<char>(c >> 8);
+        be += static_cast<char>(c >> 8);
+        be += static_cast<char>(c & 0xFF);
+    }
+    utf8 += QString::fromStdU16String(text).toStdString();
+    Install();
+    for (const auto& [name, bytes] : {std::pair<const char*, std::string>{"UTF-16LE", le}, {"UTF-16BE", be},
+                                      {"UTF-8", utf8}}) {
+        for (Side s : kBothSides) {
+            SCOPED_TRACE(std::string(name) + ", " + SideName(s));
+            WriteIni(s, bytes);
+            const auto ini = Load(s);
+            EXPECT_EQ(ini->ErrorCode(), "");
+            EXPECT_EQ(ini->UICodePage(), "950");
+        }
+        const TVornikIniC client;
+        EXPECT_EQ(client.LangType(), "CHT");
+        ASSERT_TRUE(client.ServerList().IsArray());
+        ASSERT_EQ(client.ServerList().HighBound(2), 1);
+        EXPECT_EQ(client.ServerList().At(0, 0), Variant("10.0.0.5"));
+        EXPECT_EQ(client.ServerList().At(0, 1), Variant("主機"));
+        EXPECT_EQ(client.ServerList().At(1, 0), Variant(std::int32_t{2000}));
+    }
+}
+
+// A profile that cannot be used is refused with the reason, never read as the
+// defaults (whose server is 127.0.0.1): no usable server list is left behind.
+TEST_F(VornikIniTest, UnusableClientProfileIsRefusedWithItsReason) {
+    std::string many;
+    for (int i = 0; i <= kMaxServers; ++i) many += "h" + std::to_string(i) + ";";
+    std::string enough;
+    for (int i = 0; i < kMaxServers; ++i) enough += "h" + std::to_string(i) + ";";
+    struct Case {
+        const char* label;
+        std::string profile;
+        const char* reason;  // nullptr: accepted
+    };
+    const std::vector<Case> cases = {
+        {"port 0", "[Server Information]\nComputerName=h\nServerPort=0\n", "ServerPort 0 is outside 1..65535"},
+        {"port 65536", "[Server Information]\nComputerName=h\nServerPort=65536\n", "ServerPort 65536"},
+        {"negative port", "[Server Information]\nComputerName=h\nServerPort=-211\n", "ServerPort -211"},
+        {"port 65535", "[Server Information]\nComputerName=h\nServerPort=65535\n", nullptr},
+        {"port 1", "[Server Information]\nComputerName=h\nServerPort=1\n", nullptr},
+        {"one server too many", "[Server Information]\nComputerName=" + many + "\n", "more than 64"},
+        {"as many servers as allowed", "[Server Information]\nComputerName=" + enough + "\n", nullptr},
+        {"larger than any profile",
+         "[Server Information]\nComputerName=h\n;" + std::string(TIniFile::kMaxProfileBytes, 'x') + "\n",
+         "too large"},
+    };
+    Install();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteIni(Side::Client, c.profile);
+        TVornikIniC ini;
+        if (!c.reason) {
+            EXPECT_EQ(ini.ErrorCode(), "");
+            EXPECT_TRUE(ini.ServerList().IsArray());
+            continue;
+        }
+        EXPECT_TRUE(ini.ErrorCode().startsWith("E;000017;")) << ini.ErrorCode().toStdString();
+        EXPECT_TRUE(ini.ErrorCode().contains(QLatin1String(c.reason))) << ini.ErrorCode().toStdString();
+        EXPECT_TRUE(ini.ServerList().IsEmpty());
+        EXPECT_FALSE(ini.LoadSettings());
+    }
+    // The server profile is refused the same way when it cannot be read.
+    WriteIni(Side::Server, "[DBE Setting]\nMainAlias=x\n;" + std::string(TIniFile::kMaxProfileBytes, 'x') + "\n");
+    TVornikIniS server;
+    EXPECT_TRUE(server.ErrorCode().startsWith("E;000017;")) << server.ErrorCode().toStdString();
+    EXPECT_FALSE(server.LoadSettings());
 }
 
 // ---- client values -------------------------------------------------------------------

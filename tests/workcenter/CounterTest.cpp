@@ -107,7 +107,7 @@ TEST_F(WorkCenterCounterTest, SimpleSqlRunsPlainSelectsOnly) {
         {"SELECT 1; SELECT 2", false},
         {"SELECT 1;;", false},
         {"PRAGMA writable_schema = 1", false},
-        {"SELECT * FROM pragma_table_info('KVNMA')", true},  // a table-valued function only reads
+        {"SELECT * FROM pragma_table_info('KVNMA')", false},  // pragmas are not on the allow-list
         {"WITH x AS (SELECT 1) DELETE FROM KVNMA", false},
         {"WITH x AS (SELECT 'X') INSERT INTO KVNMA (MA001) SELECT * FROM x", false},
         {"WITH x AS (SELECT 1) UPDATE KVNMA SET MA002 = 'x'", false},
@@ -143,6 +143,35 @@ TEST_F(WorkCenterCounterTest, SimpleSqlRunsPlainSelectsOnly) {
     EXPECT_EQ(DatabaseDigest(), before);
     EXPECT_EQ(SimpleSql("SELECT count(*) AS n FROM KVNMA")[0][0], Variant(std::int32_t{5}));
     EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/kv-workcenter-attach.db")));
+}
+
+// Statements that read but would run without end, or call a function that reaches
+// outside the database, are refused or stopped with their reason, and the counter
+// answers ordinary counts right after.
+TEST_F(WorkCenterCounterTest, SimpleSqlRefusesOrStopsRunawayAndOutsideReachingStatements) {
+    struct Case {
+        const char* sql;
+        const char* error;
+    } cases[] = {
+        {"WITH c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) AS n FROM c",
+         "refused: a recursive WITH"},
+        {"SELECT count(*) AS n FROM CMSMV a, CMSMV b, CMSMV c, CMSMV d, CMSMV e, CMSMV f, CMSMV g, CMSMV h",
+         "stopped: the statement ran longer than"},
+        {"SELECT \"fts3_tokenizer\"('simple') AS t", "refused: the function fts3_tokenizer"},
+        {"SELECT \"load_extension\"('libevil') AS t", "refused: the function load_extension"},
+        {"SELECT length(randomblob(1000000000)) AS n", "refused: the function randomblob"},
+        {"WITH x AS (SELECT 1) DELETE FROM KVNMA", "refused: only reading"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        try {
+            SimpleSql(c.sql);
+            ADD_FAILURE() << "answered";
+        } catch (const EOleError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(SimpleSql("SELECT count(*) AS n FROM CMSMV", "N")[0][0], Variant(std::int32_t{18}));
+    }
 }
 
 // The second guard: the connection itself cannot write, whatever gets through.

@@ -95,13 +95,18 @@ private:
 
 class Decoder {
 public:
-    Decoder(std::string_view bytes, int maxNesting)
+    Decoder(std::string_view bytes, const DecodeLimits& limits)
         : data_(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()))),
           reader_(data_),
-          maxNesting_(maxNesting) {}
+          maxNesting_(limits.maxNesting),
+          elementsLeft_(limits.maxElements) {}
 
     Variant Value(int depth) {
         Expect(reader_.type() != QCborStreamReader::Invalid, "a value");
+        // Every value built costs far more memory than its one byte of input at
+        // least; the budget bounds what a frame can make us build.
+        if (elementsLeft_ == 0) Fail("more values than the decoder accepts in one input");
+        --elementsLeft_;
         switch (reader_.type()) {
         case QCborStreamReader::UnsignedInteger:
         case QCborStreamReader::NegativeInteger: return Variant(Int32());
@@ -278,6 +283,10 @@ private:
         for (int d = 0; d < dims; ++d) {
             const long long extent = static_cast<long long>(b[2 * d + 1]) - b[2 * d] + 1;
             if (extent < 0) Fail("array bounds out of order");
+            // Checked: two extents of 2^32 would wrap to 0 and let an empty element
+            // list pass for bounds that claim every index.
+            if (extent != 0 && expected > std::numeric_limits<long long>::max() / extent)
+                Fail("array bounds claim more elements than can exist");
             expected *= extent;
         }
         // Elements are read before the array is made, so its size is bounded by the
@@ -302,6 +311,7 @@ private:
     QByteArray data_;
     QCborStreamReader reader_;
     int maxNesting_;
+    std::size_t elementsLeft_;
 };
 
 std::uint32_t ReadBigEndian32(const char* p) {
@@ -324,7 +334,11 @@ std::string EncodeVariant(const Variant& value) {
 }
 
 Variant DecodeVariant(std::string_view cbor, int maxNesting) {
-    Decoder d(cbor, maxNesting);
+    return DecodeVariant(cbor, DecodeLimits{maxNesting, kDefaultMaxElements});
+}
+
+Variant DecodeVariant(std::string_view cbor, const DecodeLimits& limits) {
+    Decoder d(cbor, limits);
     Variant v = d.Value(0);
     d.ExpectEnd();
     return v;
@@ -394,7 +408,8 @@ Message ErrorMessage(std::string text) {
 }
 
 // Layout: a CBOR array led by the operation number.
-//   Create [1, progId]            Invoke [2, object, member, kind, [args]]
+//   Create [1, progId (, user, credential)]
+//   Invoke [2, object, member, kind, [args] (, key)]
 //   FetchRows [3, object, name]   Release [4, object]
 //   Created [16, object]          Result [17, value, [args]]
 //   Rows [18, value]              Error [31, text]
@@ -402,11 +417,14 @@ std::string EncodeMessage(const Message& m) {
     Encoder e;
     switch (m.op) {
     case Op::Create:
-        e.StartArray(2), e.UInt(1), e.Text(m.text);
+        e.StartArray(m.user.empty() ? 2 : 4), e.UInt(1), e.Text(m.text);
+        if (!m.user.empty()) e.Text(m.user), e.Text(m.credential);
         break;
     case Op::Invoke:
-        e.StartArray(5), e.UInt(2), e.UInt(m.objectId), e.Text(m.text), e.UInt(static_cast<quint64>(m.kind));
+        e.StartArray(m.key.empty() ? 5 : 6), e.UInt(2), e.UInt(m.objectId), e.Text(m.text),
+            e.UInt(static_cast<quint64>(m.kind));
         e.Values(m.args);
+        if (!m.key.empty()) e.Text(m.key);
         break;
     case Op::FetchRows:
         e.StartArray(3), e.UInt(3), e.UInt(m.objectId), e.Text(m.text);
@@ -436,7 +454,11 @@ std::string EncodeMessage(const Message& m) {
 }
 
 Message DecodeMessage(std::string_view body, int maxNesting) {
-    Decoder d(body, maxNesting);
+    return DecodeMessage(body, DecodeLimits{maxNesting, kDefaultMaxElements});
+}
+
+Message DecodeMessage(std::string_view body, const DecodeLimits& limits) {
+    Decoder d(body, limits);
     const auto count = d.EnterArray("a message");
     if (!count || *count < 2) Fail("malformed message");
     Message m;
@@ -447,14 +469,25 @@ Message DecodeMessage(std::string_view body, int maxNesting) {
     const quint32 maxId = std::numeric_limits<std::uint32_t>::max();
     switch (op) {
     case 1:
-        expectCount(2), m.op = Op::Create, m.text = d.Text();
+        if (*count != 2 && *count != 4) Fail("malformed message");
+        m.op = Op::Create, m.text = d.Text();
+        if (*count == 4) {
+            m.user = d.Text();
+            m.credential = d.Text();
+            if (m.user.empty()) Fail("malformed sign-in");
+        }
         break;
     case 2:
-        expectCount(5), m.op = Op::Invoke;
+        if (*count != 5 && *count != 6) Fail("malformed message");
+        m.op = Op::Invoke;
         m.objectId = static_cast<std::uint32_t>(d.UInt(maxId));
         m.text = d.Text();
         m.kind = static_cast<InvokeKind>(d.UInt(static_cast<quint64>(InvokeKind::Put)));
         m.args = d.Values();
+        if (*count == 6) {
+            m.key = d.Text();
+            if (m.key.empty() || m.key.size() > kMaxCallKeyBytes) Fail("malformed call key");
+        }
         break;
     case 3:
         expectCount(3), m.op = Op::FetchRows;

@@ -1,475 +1,24 @@
-#include "platform/ComCtrls.h"
+#include "platform/ListView.h"
 
 #include <QAbstractTableModel>
 #include <QCollator>
 #include <QEvent>
 #include <QHeaderView>
-#include <QImageReader>
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QPainter>
-#include <QPainterPath>
-#include <QStyleOptionTab>
-#include <QStyleOptionTabWidgetFrame>
 #include <QStyledItemDelegate>
-#include <QStylePainter>
-#include <QTabBar>
 #include <QTimer>
-#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 
+#include "platform/Dispatch.h"
 #include "platform/Forms.h"
 
 namespace kv {
-
-// ---- page control -----------------------------------------------------------------
-
-namespace {
-
-// Gap between the page area and the control's edge (the tab frame).
-constexpr int kPageMargin = 4;
-
-// The page control's widget: draws the frame around the pages.
-class TPageControlWidget : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        auto* pc = qobject_cast<TPageControl*>(TControl::FromWidget(this));
-        if (!pc || pc->Handle() != this || pc->Style() != tsTabs) return;
-        QStylePainter p(this);
-        QStyleOptionTabWidgetFrame opt;
-        opt.initFrom(this);
-        opt.rect = pc->DisplayRect().adjusted(-kPageMargin + 1, -kPageMargin + 1, kPageMargin - 1, kPageMargin - 1);
-        p.drawPrimitive(QStyle::PE_FrameTabWidget, opt);
-    }
-};
-
-}  // namespace
-
-// The tab row. Tab sizes follow TabWidth/TabHeight; owner-drawn tabs are painted
-// by the page control.
-class TTabBarWidget : public QTabBar {
-public:
-    TTabBarWidget(TPageControl* control, QWidget* parent) : QTabBar(parent), FControl(control) {}
-
-protected:
-    QSize tabSizeHint(int index) const override {
-        QSize size = QTabBar::tabSizeHint(index);
-        const bool vertical = shape() == RoundedWest || shape() == RoundedEast;
-        if (FControl->TabWidth() > 0) (vertical ? size.rheight() : size.rwidth()) = FControl->TabWidth();
-        if (FControl->TabHeight() > 0) (vertical ? size.rwidth() : size.rheight()) = FControl->TabHeight();
-        return size;
-    }
-    QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
-    void paintEvent(QPaintEvent* event) override {
-        if (!FControl->OwnerDraw()) {
-            QTabBar::paintEvent(event);
-            return;
-        }
-        QStylePainter p(this);
-        FControl->PaintOwnerDrawnTabs(p);
-    }
-
-private:
-    TPageControl* FControl;
-};
-
-TTabSheet::TTabSheet(TComponent* AOwner) : TWinControl(AOwner, NewWidget<QWidget>()) {}
-
-TTabSheet::~TTabSheet() { SetPageControl(nullptr); }
-
-void TTabSheet::SetPageControl(TPageControl* pageControl) { SetParent(pageControl); }
-
-void TTabSheet::SetParent(TWinControl* parent) {
-    auto* pc = qobject_cast<TPageControl*>(parent);
-    if (FPageControl && FPageControl != pc) FPageControl->RemovePage(this);
-    TWinControl::SetParent(parent);
-    if (pc && FPageControl != pc) pc->InsertPage(this);
-}
-
-void TTabSheet::SetTabVisible(bool on) {
-    if (on == FTabVisible) return;
-    FTabVisible = on;
-    if (FPageControl) FPageControl->PageTabChanged(this);
-}
-
-int TTabSheet::PageIndex() const {
-    if (!FPageControl) return -1;
-    const auto& pages = FPageControl->FPages;
-    return static_cast<int>(std::find(pages.begin(), pages.end(), this) - pages.begin());
-}
-
-void TTabSheet::SetPageIndex(int index) {
-    if (!FPageControl) return;
-    auto& pages = FPageControl->FPages;
-    pages.erase(std::find(pages.begin(), pages.end(), this));
-    index = std::clamp(index, 0, static_cast<int>(pages.size()));
-    pages.insert(pages.begin() + index, this);
-    FPageControl->RebuildTabs();
-}
-
-int TTabSheet::TabIndex() const {
-    if (!FPageControl || !FTabVisible) return -1;
-    int tab = 0;
-    for (TTabSheet* page : FPageControl->FPages) {
-        if (page == this) return tab;
-        if (page->TabVisible()) ++tab;
-    }
-    return -1;
-}
-
-void TTabSheet::SetImageIndex(int index) {
-    FImageIndex = index;
-    if (FPageControl) FPageControl->RebuildTabs();
-}
-
-void TTabSheet::SetText(const QString& text) {
-    TWinControl::SetText(text);
-    if (FPageControl) FPageControl->RebuildTabs();
-}
-
-bool TTabSheet::WidgetEvent(QWidget* widget, QEvent* event) {
-    // Window minimise/restore is no change of the page shown, and a form being
-    // torn down runs no more handlers.
-    const bool tearingDown = IsDestroying() || (Owner() && Owner()->IsDestroying());
-    if (widget == FHandle && !event->spontaneous() && !tearingDown) {
-        if (event->type() == QEvent::Show && !FOnScreen) {
-            FOnScreen = true;
-            DoShow();
-        } else if (event->type() == QEvent::Hide && FOnScreen) {
-            FOnScreen = false;
-            DoHide();
-        }
-    }
-    return TWinControl::WidgetEvent(widget, event);
-}
-
-void TTabSheet::DoShow() {
-    if (OnShow) OnShow(this);
-}
-
-void TTabSheet::DoHide() {
-    if (OnHide) OnHide(this);
-}
-
-TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner, NewWidget<TPageControlWidget>()) {
-    FTabBar = new TTabBarWidget(this, FHandle);
-    FTabBar->setFocusPolicy(Qt::NoFocus);
-    FTabBar->setDrawBase(false);
-    FTabBar->setExpanding(false);
-    FTabBar->show();
-    connect(FTabBar, &QTabBar::currentChanged, this, [this](int index) {
-        if (!FRebuilding) UserSelectedTab(index);
-    });
-    SetTabStop(true);
-    SetBounds(0, 0, 289, 193);
-}
-
-TPageControl::~TPageControl() {
-    // The base destructor unparents the sheets after this part is gone.
-    for (TTabSheet* page : FPages) page->FPageControl = nullptr;
-    FPages.clear();
-    FActivePage = nullptr;
-}
-
-QTabBar* TPageControl::TabBar() const { return FTabBar; }
-
-TTabSheet* TPageControl::Pages(int index) const {
-    if (index < 0 || index >= PageCount()) throw std::out_of_range("Page index out of bounds");
-    return FPages[static_cast<size_t>(index)];
-}
-
-int TPageControl::ActivePageIndex() const { return FActivePage ? FActivePage->PageIndex() : -1; }
-
-void TPageControl::SetActivePageIndex(int index) {
-    SetActivePage(index >= 0 && index < PageCount() ? Pages(index) : nullptr);
-}
-
-void TPageControl::SetActivePage(TTabSheet* page) {
-    if (page && page->FPageControl != this) return;
-    ChangeActivePage(page);
-}
-
-int TPageControl::TabIndex() const { return FActivePage ? FActivePage->TabIndex() : -1; }
-
-void TPageControl::SetTabIndex(int index) {
-    if (index == -1) {
-        ChangeActivePage(nullptr);
-        return;
-    }
-    if (TTabSheet* page = PageForTab(index)) ChangeActivePage(page);
-}
-
-TTabSheet* TPageControl::PageForTab(int tabIndex) const {
-    if (tabIndex < 0) return nullptr;
-    for (TTabSheet* page : FPages)
-        if (page->TabVisible() && tabIndex-- == 0) return page;
-    return nullptr;
-}
-
-TTabSheet* TPageControl::FindNextPage(TTabSheet* current, bool goForward, bool checkTabVisible) const {
-    const int n = PageCount();
-    if (n == 0) return nullptr;
-    int start = current ? current->PageIndex() : -1;
-    if (start < 0 || start >= n) start = goForward ? n - 1 : 0;
-    int i = start;
-    for (int step = 0; step < n; ++step) {
-        i = goForward ? (i + 1) % n : (i - 1 + n) % n;
-        TTabSheet* page = FPages[static_cast<size_t>(i)];
-        if (!checkTabVisible || page->TabVisible()) return page;
-    }
-    return nullptr;
-}
-
-void TPageControl::SelectNextPage(bool goForward, bool checkTabVisible) {
-    TTabSheet* page = FindNextPage(FActivePage, goForward, checkTabVisible);
-    if (!page || page == FActivePage || !CanChange()) return;
-    ChangeActivePage(page);
-    Change();
-}
-
-bool TPageControl::CanChange() {
-    bool allow = true;
-    if (OnChanging) OnChanging(this, allow);
-    return allow;
-}
-
-void TPageControl::Change() {
-    if (OnChange) OnChange(this);
-}
-
-void TPageControl::UserSelectedTab(int tabIndex) {
-    TTabSheet* page = PageForTab(tabIndex);
-    if (!page || page == FActivePage) return;
-    if (!CanChange()) {
-        // Refused: the tab row goes back to the page that stays.
-        FRebuilding = true;
-        if (TabIndex() >= 0) FTabBar->setCurrentIndex(TabIndex());
-        FRebuilding = false;
-        return;
-    }
-    ChangeActivePage(page);
-    Change();
-}
-
-void TPageControl::ChangeActivePage(TTabSheet* page) {
-    if (page == FActivePage) {
-        RebuildTabs();
-        return;
-    }
-    TForm* form = GetParentForm(this);
-    QPointer<TTabSheet> old = FActivePage;
-    const bool focusOnOld = form && old && form->ActiveControl() && old->ContainsControl(form->ActiveControl());
-    FActivePage = page;
-    if (page) {
-        page->BringToFront();
-        page->SetVisible(true);
-    }
-    RebuildTabs();
-    // The focus leaves the old page before it hides, so it does not wander.
-    if (focusOnOld) {
-        if (page && page->CanFocus())
-            page->SetFocus();
-        else if (CanFocus())
-            SetFocus();
-    }
-    if (old && old != FActivePage) old->SetVisible(false);
-}
-
-void TPageControl::InsertPage(TTabSheet* page) {
-    FPages.push_back(page);
-    page->FPageControl = this;
-    page->SetVisible(false);
-    if (!FActivePage && page->TabVisible())
-        ChangeActivePage(page);
-    else
-        RebuildTabs();
-}
-
-void TPageControl::RemovePage(TTabSheet* page) {
-    auto it = std::find(FPages.begin(), FPages.end(), page);
-    if (it == FPages.end()) return;
-    const int tab = page->TabIndex();
-    FPages.erase(it);
-    page->FPageControl = nullptr;
-    if (page == FActivePage) {
-        FActivePage = nullptr;
-        if (!IsDestroying()) {
-            // The tab that takes the removed one's place, or the last.
-            int visible = 0;
-            for (TTabSheet* p : FPages) visible += p->TabVisible() ? 1 : 0;
-            ChangeActivePage(visible > 0 ? PageForTab(std::clamp(tab, 0, visible - 1)) : nullptr);
-        }
-    }
-    RebuildTabs();
-}
-
-void TPageControl::PageTabChanged(TTabSheet* page) {
-    if (!page->TabVisible() && page == FActivePage) {
-        // A hidden active tab hands over to the tab now in its place.
-        int tab = 0;
-        for (TTabSheet* p : FPages) {
-            if (p == page) break;
-            if (p->TabVisible()) ++tab;
-        }
-        int visible = 0;
-        for (TTabSheet* p : FPages) visible += p->TabVisible() ? 1 : 0;
-        ChangeActivePage(visible > 0 ? PageForTab(std::min(tab, visible - 1)) : nullptr);
-        return;
-    }
-    if (page->TabVisible() && !FActivePage) {
-        ChangeActivePage(page);
-        return;
-    }
-    RebuildTabs();
-}
-
-void TPageControl::RebuildTabs() {
-    if (!FTabBar) return;
-    FRebuilding = true;
-    while (FTabBar->count() > 0) FTabBar->removeTab(FTabBar->count() - 1);
-    for (TTabSheet* page : FPages) {
-        if (!page->TabVisible()) continue;
-        const int i = FTabBar->addTab(page->Caption());
-        if (FImages && page->ImageIndex() >= 0) FTabBar->setTabIcon(i, QIcon(FImages->Pixmap(page->ImageIndex())));
-    }
-    if (TabIndex() >= 0) FTabBar->setCurrentIndex(TabIndex());
-    FRebuilding = false;
-    LayoutPages();
-}
-
-QRect TPageControl::DisplayRect() const {
-    const QRect all(0, 0, Width(), Height());
-    const QRect bar = FTabBar->count() > 0 ? FTabBar->geometry() : QRect();
-    QRect r = all;
-    switch (FTabPosition) {
-        case tpTop: r.setTop(bar.isNull() ? 0 : bar.bottom() + 1); break;
-        case tpBottom: r.setBottom(bar.isNull() ? all.bottom() : bar.top() - 1); break;
-        case tpLeft: r.setLeft(bar.isNull() ? 0 : bar.right() + 1); break;
-        case tpRight: r.setRight(bar.isNull() ? all.right() : bar.left() - 1); break;
-    }
-    return r.adjusted(kPageMargin, kPageMargin, -kPageMargin, -kPageMargin);
-}
-
-QRect TPageControl::TabRect(int tabIndex) const {
-    if (tabIndex < 0 || tabIndex >= FTabBar->count()) return QRect();
-    return FTabBar->tabRect(tabIndex).translated(FTabBar->pos());
-}
-
-void TPageControl::LayoutPages() {
-    if (!FTabBar || !FHandle) return;
-    const QSize hint = FTabBar->sizeHint();
-    const int w = Width();
-    const int h = Height();
-    switch (FTabPosition) {
-        case tpTop: FTabBar->setGeometry(2, 0, std::min(hint.width(), std::max(0, w - 4)), hint.height()); break;
-        case tpBottom:
-            FTabBar->setGeometry(2, h - hint.height(), std::min(hint.width(), std::max(0, w - 4)), hint.height());
-            break;
-        case tpLeft: FTabBar->setGeometry(0, 2, hint.width(), std::min(hint.height(), std::max(0, h - 4))); break;
-        case tpRight:
-            FTabBar->setGeometry(w - hint.width(), 2, hint.width(), std::min(hint.height(), std::max(0, h - 4)));
-            break;
-    }
-    FTabBar->setVisible(FTabBar->count() > 0);
-    const QRect display = DisplayRect();
-    for (TTabSheet* page : FPages) page->SetBounds(display.x(), display.y(), display.width(), display.height());
-    FHandle->update();
-}
-
-bool TPageControl::WidgetEvent(QWidget* widget, QEvent* event) {
-    if (widget == FHandle && event->type() == QEvent::Resize) LayoutPages();
-    return TWinControl::WidgetEvent(widget, event);
-}
-
-void TPageControl::SetStyle(TTabStyle style) {
-    FStyle = style;
-    FTabBar->setDocumentMode(style != tsTabs);
-    LayoutPages();
-}
-
-void TPageControl::SetTabHeight(int height) {
-    FTabHeight = std::max(0, height);
-    RebuildTabs();
-}
-
-void TPageControl::SetTabWidth(int width) {
-    FTabWidth = std::max(0, width);
-    RebuildTabs();
-}
-
-void TPageControl::SetTabPosition(TTabPosition position) {
-    FTabPosition = position;
-    static const QTabBar::Shape shapes[] = {QTabBar::RoundedNorth, QTabBar::RoundedSouth, QTabBar::RoundedWest,
-                                           QTabBar::RoundedEast};
-    FTabBar->setShape(shapes[position]);
-    RebuildTabs();
-}
-
-void TPageControl::SetOwnerDraw(bool on) {
-    FOwnerDraw = on;
-    FTabBar->update();
-}
-
-void TPageControl::SetMultiLine(bool on) {
-    // Qt's tab row is one line; without scroll buttons every tab stays reachable
-    // only when the row fits, so MultiLine keeps them all laid out instead.
-    FMultiLine = on;
-    FTabBar->setUsesScrollButtons(!on);
-    LayoutPages();
-}
-
-void TPageControl::SetHotTrack(bool on) {
-    FHotTrack = on;
-    FTabBar->setAttribute(Qt::WA_Hover, on);
-}
-
-void TPageControl::SetImages(TCustomImageList* images) {
-    if (FImages) disconnect(FImages, nullptr, this, nullptr);
-    FImages = images;
-    if (images) connect(images, &TCustomImageList::Changed, this, [this] { RebuildTabs(); });
-    RebuildTabs();
-}
-
-void TPageControl::PaintOwnerDrawnTabs(QPainter& painter) {
-    for (int i = 0; i < FTabBar->count(); ++i) {
-        QStyleOptionTab opt;
-        opt.initFrom(FTabBar);
-        opt.rect = FTabBar->tabRect(i);
-        opt.shape = FTabBar->shape();
-        opt.text.clear();
-        // The tab row always has a current tab; the active page may have none
-        // (its tab hidden), and then no tab is drawn as active.
-        const bool active = i == TabIndex();
-        if (active) opt.state |= QStyle::State_Selected;
-        FTabBar->style()->drawControl(QStyle::CE_TabBarTabShape, &opt, &painter, FTabBar);
-        painter.save();
-        FCanvas = &painter;
-        DrawTab(i, FTabBar->tabRect(i).adjusted(2, 2, -2, -2), active);
-        FCanvas = nullptr;
-        painter.restore();
-    }
-}
-
-void TPageControl::DrawTab(int tabIndex, const QRect& rect, bool active) {
-    if (OnDrawTab) {
-        OnDrawTab(this, tabIndex, rect, active);
-        return;
-    }
-    QPainter* p = Canvas();
-    if (!p) return;
-    p->fillRect(rect, ColorToQColor(clBtnFace));
-    if (TTabSheet* page = PageForTab(tabIndex)) {
-        p->setPen(ColorToQColor(clBtnText));
-        p->drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, page->Caption());
-    }
-}
 
 // ---- list view --------------------------------------------------------------------
 
@@ -585,9 +134,9 @@ TStrings* TListItem::SubItems() const {
     if (!FSubItems) {
         FSubItems = new TStringList();
         auto* self = const_cast<TListItem*>(this);
-        QObject::connect(FSubItems, &TStrings::Changed, self, [self] {
+        QObject::connect(FSubItems, &TStrings::Changed, self, Guarded(self, [self] {
             if (TListView* lv = self->ListView()) lv->ItemChanged(self, ctText);
-        });
+        }));
     }
     return FSubItems;
 }
@@ -767,9 +316,11 @@ public:
         if (!item || role != Qt::EditRole || index.column() != 0) return false;
         QString text = value.toString();
         QPointer<TListItem> alive(item);
-        FListView->Edited(item, text);
-        if (alive) item->SetCaption(text);
-        return true;
+        return DispatchOr(false, FListView, [&] {
+            FListView->Edited(item, text);
+            if (alive) item->SetCaption(text);
+            return true;
+        });
     }
     // Column 0 is always left-aligned, as the classic report view draws it.
     QVariant Alignment(int column) const {
@@ -837,7 +388,11 @@ protected:
         const bool starts = trigger == QAbstractItemView::AllEditTriggers || (trigger & this->editTriggers());
         if (starts && index.isValid() && index.column() == 0 && !FListView->ReadOnly()) {
             if (index.row() >= FListView->Items()->Count()) return false;
-            if (!FListView->FEditApproved && !FListView->CanEdit(FListView->Items()->Item(index.row()))) return false;
+            // A failing OnEditing handler refuses the edit.
+            const bool allowed = FListView->FEditApproved || DispatchOr(false, FListView, [&] {
+                return FListView->CanEdit(FListView->Items()->Item(index.row()));
+            });
+            if (!allowed) return false;
         }
         return Base::edit(index, trigger, event);
     }
@@ -873,7 +428,7 @@ TListView::TListView(TComponent* AOwner) : TWinControl(AOwner, NewWidget<TListVi
     FColumns = new TListColumns(this);
     FItems = new TListItems(this);
     FModel = new TListViewModel(this);
-    connect(FColumns, &TCollection::Updated, this, [this](TCollectionItem* item) { ColumnsChanged(item); });
+    connect(FColumns, &TCollection::Updated, this, Guarded(this, [this](TCollectionItem* item) { ColumnsChanged(item); }));
     SetClickOnRelease(true);
     SetTabStop(true);
     SetColor(clWindow);
@@ -913,10 +468,10 @@ void TListView::CreateView() {
         tree->setUniformRowHeights(true);
         tree->header()->setStretchLastSection(false);
         tree->header()->setSectionResizeMode(QHeaderView::Interactive);
-        connect(tree->header(), &QHeaderView::sectionClicked, this, [this](int section) {
+        connect(tree->header(), &QHeaderView::sectionClicked, this, Guarded(this, [this](int section) {
             if (FColumnClick && section >= 0 && section < FColumns->Count()) ColumnClicked(Column(section));
-        });
-        connect(tree->header(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+        }));
+        connect(tree->header(), &QHeaderView::sectionResized, this, Guarded(this, [this](int section, int, int size) {
             if (FApplyingColumns || section < 0 || section >= FColumns->Count()) return;
             TListColumn* column = Column(section);
             const int clamped = column->Clamped(size);
@@ -926,7 +481,7 @@ void TListView::CreateView() {
                 static_cast<QTreeView*>(FView.data())->header()->resizeSection(section, clamped);
                 FApplyingColumns = false;
             }
-        });
+        }));
         view = tree;
     } else {
         auto* list = new TItemViewOf<QListView>(this, FHandle);
@@ -945,12 +500,12 @@ void TListView::CreateView() {
     RouteEventsFrom(view);
     RouteEventsFrom(view->viewport());
     connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this](const QItemSelection& selected, const QItemSelection& deselected) {
+            Guarded(this, [this](const QItemSelection& selected, const QItemSelection& deselected) {
                 Q_UNUSED(selected);
                 Q_UNUSED(deselected);
                 ViewSelectionChanged();
-            });
-    connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { ViewCurrentChanged(); });
+            }));
+    connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, Guarded(this, [this] { ViewCurrentChanged(); }));
     ApplyViewOptions();
     ApplyColumns();
     PushSelectionToView();
@@ -1453,7 +1008,7 @@ bool TListView::WidgetEvent(QWidget* widget, QEvent* event) {
     if (widget == FHandle && event->type() == QEvent::Resize) {
         bool anyAuto = false;
         for (int i = 0; i < FColumns->Count(); ++i) anyAuto = anyAuto || Column(i)->AutoSize();
-        if (anyAuto) QTimer::singleShot(0, this, [this] { ApplyColumns(); });
+        if (anyAuto) QTimer::singleShot(0, this, Guarded(this, [this] { ApplyColumns(); }));
     }
     return TWinControl::WidgetEvent(widget, event);
 }
@@ -1464,487 +1019,6 @@ void TListView::ColorChanged() {
     QPalette pal = FHandle->palette();
     pal.setColor(QPalette::Base, ColorToQColor(Color()));
     FHandle->setPalette(pal);
-}
-
-// ---- tool bar ---------------------------------------------------------------------
-
-namespace {
-
-// A tool button's widget: separators draw a gap, dividers a line.
-class TToolButtonWidget : public QToolButton {
-public:
-    using QToolButton::QToolButton;
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        auto* button = qobject_cast<TToolButton*>(TControl::FromWidget(this));
-        if (!button || !button->IsSeparator()) {
-            QToolButton::paintEvent(event);
-            return;
-        }
-        if (button->Style() == tbsDivider) {
-            QPainter p(this);
-            const int x = width() / 2;
-            p.setPen(palette().color(QPalette::Mid));
-            p.drawLine(x, 2, x, height() - 3);
-            p.setPen(palette().color(QPalette::Light));
-            p.drawLine(x + 1, 2, x + 1, height() - 3);
-        }
-    }
-};
-
-constexpr int kSeparatorWidth = 8;
-
-}  // namespace
-
-TToolButton::TToolButton(TComponent* AOwner) : TGraphicControl(AOwner, NewWidget<TToolButtonWidget>()) {
-    // The Qt button reports its own clicks (mouse and keyboard alike).
-    SetClickOnRelease(false);
-    auto* button = static_cast<QToolButton*>(FHandle.data());
-    button->setFocusPolicy(Qt::NoFocus);
-    connect(button, &QToolButton::clicked, this, [this] { Click(); });
-    SetBounds(0, 0, 23, 22);
-}
-
-TToolButton::~TToolButton() {
-    if (TToolBar* bar = ToolBar()) bar->RemoveButton(this);
-}
-
-TToolBar* TToolButton::ToolBar() const { return qobject_cast<TToolBar*>(Parent()); }
-
-void TToolButton::SetParent(TWinControl* parent) {
-    TToolBar* old = ToolBar();
-    if (old && old != parent) old->RemoveButton(this);
-    TGraphicControl::SetParent(parent);
-    if (auto* bar = qobject_cast<TToolBar*>(parent); bar && bar != old) bar->AddButton(this);
-}
-
-QString TToolButton::GetText() const { return static_cast<QToolButton*>(FHandle.data())->text(); }
-
-void TToolButton::SetText(const QString& text) {
-    static_cast<QToolButton*>(FHandle.data())->setText(text);
-    TGraphicControl::SetText(text);
-    if (TToolBar* bar = ToolBar()) bar->LayoutButtons();
-}
-
-void TToolButton::SetImageIndex(int index) {
-    FImageIndex = index;
-    UpdateLook();
-}
-
-void TToolButton::SetStyle(TToolButtonStyle style) {
-    if (style == FStyle) return;
-    const bool wasSeparator = IsSeparator();
-    FStyle = style;
-    if (IsSeparator() && !wasSeparator) SetWidth(kSeparatorWidth);
-    UpdateLook();
-    if (TToolBar* bar = ToolBar()) bar->LayoutButtons();
-}
-
-void TToolButton::SetDown(bool on) {
-    if (on == FDown) return;
-    FDown = on;
-    if (on) UpdateGroup();
-    UpdateLook();
-}
-
-void TToolButton::UpdateGroup() {
-    TToolBar* bar = ToolBar();
-    if (!bar || !FGrouped || FStyle != tbsCheck) return;
-    // A group is a run of adjacent grouped check buttons.
-    auto& buttons = bar->FButtons;
-    const auto self = std::find(buttons.begin(), buttons.end(), this);
-    if (self == buttons.end()) return;
-    auto inGroup = [](TToolButton* b) { return b->Grouped() && b->Style() == tbsCheck; };
-    auto first = self;
-    while (first != buttons.begin() && inGroup(*(first - 1))) --first;
-    for (auto it = first; it != buttons.end() && inGroup(*it); ++it)
-        if (*it != this) (*it)->SetDown(false);
-}
-
-void TToolButton::Click() {
-    if (IsSeparator() || !Enabled()) return;
-    if (FStyle == tbsCheck) {
-        if (!FDown)
-            SetDown(true);
-        else if (!FGrouped || FAllowAllUp)
-            SetDown(false);
-        UpdateLook();
-    }
-    TGraphicControl::Click();
-}
-
-void TToolButton::UpdateLook() {
-    auto* button = static_cast<QToolButton*>(FHandle.data());
-    TToolBar* bar = ToolBar();
-    button->setCheckable(FStyle == tbsCheck);
-    button->setChecked(FStyle == tbsCheck && FDown);
-    button->setDown(FStyle != tbsCheck && FDown);
-    button->setAutoRaise(bar && bar->Flat());
-    button->setEnabled(Enabled() && !IsSeparator());
-    button->setPopupMode(FStyle == tbsDropDown ? QToolButton::MenuButtonPopup : QToolButton::DelayedPopup);
-    TCustomImageList* images = bar ? bar->Images() : nullptr;
-    if (images && FImageIndex >= 0 && !IsSeparator()) {
-        button->setIcon(QIcon(images->Pixmap(FImageIndex)));
-        button->setIconSize(QSize(images->Width(), images->Height()));
-    } else {
-        button->setIcon(QIcon());
-    }
-    const bool captions = bar ? bar->ShowCaptions() : true;
-    button->setToolButtonStyle(IsSeparator() ? Qt::ToolButtonIconOnly
-                               : captions    ? (button->icon().isNull() ? Qt::ToolButtonTextOnly
-                                                                        : Qt::ToolButtonTextUnderIcon)
-                                             : Qt::ToolButtonIconOnly);
-    button->update();
-}
-
-TToolBar::TToolBar(TComponent* AOwner) : TWinControl(AOwner, NewWidget<QWidget>()) {
-    SetBounds(0, 0, 150, 29);
-    SetAlign(alTop);
-}
-
-TToolBar::~TToolBar() {
-    for (TToolButton* b : FButtons) b->SetParent(nullptr);
-    FButtons.clear();
-}
-
-TToolButton* TToolBar::Buttons(int index) const {
-    if (index < 0 || index >= ButtonCount()) throw std::out_of_range("Button index out of bounds");
-    return FButtons[static_cast<size_t>(index)];
-}
-
-void TToolBar::AddButton(TToolButton* button) {
-    FButtons.push_back(button);
-    button->UpdateLook();
-    LayoutButtons();
-}
-
-void TToolBar::RemoveButton(TToolButton* button) {
-    FButtons.erase(std::remove(FButtons.begin(), FButtons.end(), button), FButtons.end());
-    LayoutButtons();
-}
-
-void TToolBar::LayoutButtons() {
-    int x = FIndent;
-    for (TToolButton* b : FButtons) {
-        if (!b->Visible()) continue;
-        int w = b->IsSeparator() ? b->Width() : FButtonWidth;
-        if (!b->IsSeparator() && FShowCaptions)
-            w = std::max(w, b->Handle()->fontMetrics().horizontalAdvance(b->Caption()) + 12);
-        b->SetBounds(x, 2, w, FButtonHeight);
-        x += w;
-    }
-}
-
-void TToolBar::SetImages(TCustomImageList* images) {
-    if (FImages) disconnect(FImages, nullptr, this, nullptr);
-    FImages = images;
-    auto refresh = [this] {
-        for (TToolButton* b : FButtons) b->UpdateLook();
-        LayoutButtons();
-    };
-    if (images) connect(images, &TCustomImageList::Changed, this, refresh);
-    refresh();
-}
-
-void TToolBar::SetShowCaptions(bool on) {
-    FShowCaptions = on;
-    for (TToolButton* b : FButtons) b->UpdateLook();
-    LayoutButtons();
-}
-
-void TToolBar::SetFlat(bool on) {
-    FFlat = on;
-    for (TToolButton* b : FButtons) b->UpdateLook();
-}
-
-void TToolBar::SetButtonWidth(int width) {
-    FButtonWidth = std::max(0, width);
-    LayoutButtons();
-}
-
-void TToolBar::SetButtonHeight(int height) {
-    FButtonHeight = std::max(0, height);
-    LayoutButtons();
-}
-
-void TToolBar::SetIndent(int indent) {
-    FIndent = std::max(0, indent);
-    LayoutButtons();
-}
-
-// ---- animation --------------------------------------------------------------------
-
-namespace {
-
-constexpr int kAviFrames = 8;
-constexpr int kAviSize = 16;
-
-void DrawPage(QPainter& p, const QRectF& r) {
-    QPainterPath path;
-    const qreal fold = 3;
-    path.moveTo(r.left(), r.top());
-    path.lineTo(r.right() - fold, r.top());
-    path.lineTo(r.right(), r.top() + fold);
-    path.lineTo(r.right(), r.bottom());
-    path.lineTo(r.left(), r.bottom());
-    path.closeSubpath();
-    p.setPen(QPen(QColor(96, 96, 96), 1));
-    p.setBrush(Qt::white);
-    p.drawPath(path);
-    p.setPen(QPen(QColor(150, 170, 200), 1));
-    for (qreal y = r.top() + 3; y < r.bottom() - 1; y += 2) p.drawLine(QPointF(r.left() + 2, y), QPointF(r.right() - 2, y));
-}
-
-void DrawFolder(QPainter& p, const QRectF& r) {
-    p.setPen(QPen(QColor(128, 96, 0), 1));
-    p.setBrush(QColor(240, 200, 80));
-    p.drawRect(QRectF(r.left(), r.top() + 2, r.width(), r.height() - 2));
-    p.drawRect(QRectF(r.left(), r.top(), r.width() / 2, 2));
-}
-
-void DrawComputer(QPainter& p, const QRectF& r) {
-    p.setPen(QPen(QColor(64, 64, 64), 1));
-    p.setBrush(QColor(200, 200, 200));
-    p.drawRect(QRectF(r.left(), r.top(), r.width(), r.height() - 3));
-    p.setBrush(QColor(0, 96, 160));
-    p.drawRect(QRectF(r.left() + 2, r.top() + 2, r.width() - 4, r.height() - 7));
-    p.setBrush(QColor(160, 160, 160));
-    p.drawRect(QRectF(r.left() + 2, r.bottom() - 2, r.width() - 4, 2));
-}
-
-void DrawBin(QPainter& p, const QRectF& r) {
-    p.setPen(QPen(QColor(64, 64, 64), 1));
-    p.setBrush(QColor(180, 190, 200));
-    p.drawRect(QRectF(r.left(), r.top() + 1, r.width(), r.height() - 1));
-    p.drawLine(QPointF(r.left() - 1, r.top()), QPointF(r.right() + 1, r.top()));
-}
-
-void DrawMagnifier(QPainter& p, const QPointF& centre) {
-    p.setPen(QPen(QColor(90, 60, 20), 2, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(centre + QPointF(2.2, 2.2), centre + QPointF(4.8, 4.8));
-    p.setPen(QPen(QColor(40, 40, 40), 1));
-    p.setBrush(QColor(170, 220, 255, 200));
-    p.drawEllipse(centre, 3.0, 3.0);
-}
-
-QImage AviFrame(TCommonAVI avi, int frame) {
-    QImage image(kAviSize, kAviSize, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    const qreal t = 2 * M_PI * frame / kAviFrames;
-    const qreal step = static_cast<qreal>(frame) / (kAviFrames - 1);
-    switch (avi) {
-        case aviFindFolder:
-        case aviFindFile:
-        case aviFindComputer: {
-            if (avi == aviFindFile) {
-                DrawPage(p, QRectF(4.5, 0.5, 9, 11));
-                DrawPage(p, QRectF(1.5, 2.5, 9, 11));
-            } else if (avi == aviFindFolder) {
-                DrawFolder(p, QRectF(1.5, 3.5, 13, 9));
-            } else {
-                DrawComputer(p, QRectF(1.5, 1.5, 13, 12));
-            }
-            // The magnifier circles over the object.
-            DrawMagnifier(p, QPointF(7 + 3 * std::cos(t), 6 + 2.5 * std::sin(t)));
-            break;
-        }
-        case aviCopyFiles:
-        case aviCopyFile: {
-            DrawFolder(p, QRectF(0.5, 9.5, 5, 5));
-            DrawFolder(p, QRectF(10.5, 9.5, 5, 5));
-            const qreal x = 1 + 9 * step;
-            const qreal y = 6 - 5 * std::sin(M_PI * step);
-            DrawPage(p, QRectF(x, y, 5, 6));
-            break;
-        }
-        case aviRecycleFile:
-        case aviDeleteFile: {
-            DrawBin(p, QRectF(8.5, 8.5, 6, 7));
-            DrawPage(p, QRectF(1 + 8 * step, 1 + 6 * step, 5, 6));
-            break;
-        }
-        case aviEmptyRecycle: {
-            DrawBin(p, QRectF(5.5, 8.5, 6, 7));
-            DrawPage(p, QRectF(6 - 5 * step, 8 - 7 * step, 5, 6));
-            break;
-        }
-        case aviNone: break;
-    }
-    return image;
-}
-
-}  // namespace
-
-std::vector<QImage> CommonAviFrames(TCommonAVI avi) {
-    std::vector<QImage> frames;
-    if (avi == aviNone) return frames;
-    for (int i = 0; i < kAviFrames; ++i) frames.push_back(AviFrame(avi, i));
-    return frames;
-}
-
-TAnimate::TAnimate(TComponent* AOwner) : TCustomControl(AOwner) {
-    FTimer = new QTimer(this);
-    FTimer->setInterval(FInterval);
-    connect(FTimer, &QTimer::timeout, this, [this] { NextFrame(); });
-    SetBounds(0, 0, 100, 80);
-}
-
-TAnimate::~TAnimate() { FTimer->stop(); }
-
-int TAnimate::FrameWidth() const { return FFrames.empty() ? 0 : FFrames.front().width(); }
-int TAnimate::FrameHeight() const { return FFrames.empty() ? 0 : FFrames.front().height(); }
-
-QImage TAnimate::FrameImage(int frame) const {
-    if (frame < 1 || frame > FrameCount()) return QImage();
-    return FFrames[static_cast<size_t>(frame - 1)];
-}
-
-void TAnimate::Open(std::vector<QImage> frames, int interval) {
-    StopPlaying(false);
-    const bool hadClip = !FFrames.empty();
-    FFrames = std::move(frames);
-    FInterval = std::max(10, interval);
-    FTimer->setInterval(FInterval);
-    FStartFrame = 1;
-    FStopFrame = FrameCount();
-    FFrame = FFrames.empty() ? 0 : 1;
-    if (hadClip && OnClose) OnClose(this);
-    if (!FFrames.empty()) {
-        if (FAutoSize) SetBounds(Left(), Top(), FrameWidth(), FrameHeight());
-        if (OnOpen) OnOpen(this);
-    }
-    Invalidate();
-}
-
-void TAnimate::SetCommonAVI(TCommonAVI avi) {
-    FCommonAVI = avi;
-    FFileName.clear();
-    Open(CommonAviFrames(avi), 100);
-}
-
-void TAnimate::SetFileName(const QString& fileName) {
-    if (fileName.isEmpty()) {
-        FFileName.clear();
-        if (FCommonAVI == aviNone) Open({}, 100);
-        return;
-    }
-    QImageReader reader(fileName);
-    std::vector<QImage> frames;
-    int delay = 100;
-    for (QImage image = reader.read(); !image.isNull(); image = reader.read()) {
-        frames.push_back(image.convertToFormat(QImage::Format_ARGB32));
-        if (reader.nextImageDelay() > 0) delay = reader.nextImageDelay();
-        if (!reader.supportsAnimation()) break;
-    }
-    if (frames.empty()) throw EInvalidOperation("Cannot open animation " + fileName.toStdString());
-    FFileName = fileName;
-    FCommonAVI = aviNone;
-    Open(std::move(frames), delay);
-}
-
-void TAnimate::SetActive(bool on) {
-    if (IsLoading()) {
-        FPendingActive = on;
-        return;
-    }
-    if (on == FActive) return;
-    if (on)
-        Play(FStartFrame, FStopFrame, FRepetitions);
-    else
-        Stop();
-}
-
-void TAnimate::Loaded() {
-    TCustomControl::Loaded();
-    if (FPendingActive) {
-        FPendingActive = false;
-        SetActive(true);
-    }
-}
-
-void TAnimate::SetStartFrame(int frame) {
-    FStartFrame = std::max(1, FrameCount() > 0 ? std::min(frame, FrameCount()) : frame);
-    if (FActive) Play(FStartFrame, FStopFrame, FRepetitions);
-}
-
-void TAnimate::SetStopFrame(int frame) {
-    FStopFrame = std::max(0, FrameCount() > 0 ? std::min(frame, FrameCount()) : frame);
-    if (FActive) Play(FStartFrame, FStopFrame, FRepetitions);
-}
-
-void TAnimate::Play(int fromFrame, int toFrame, int count) {
-    if (FFrames.empty()) return;
-    const int n = FrameCount();
-    fromFrame = std::clamp(fromFrame, 1, n);
-    toFrame = toFrame < 1 ? n : std::clamp(toFrame, fromFrame, n);
-    FStartFrame = fromFrame;
-    FStopFrame = toFrame;
-    FRepetitions = std::max(0, count);
-    FPlayed = 0;
-    FFrame = fromFrame;
-    const bool starting = !FActive;
-    FActive = true;
-    FTimer->start();
-    Invalidate();
-    if (starting && OnStart) OnStart(this);
-}
-
-void TAnimate::NextFrame() {
-    if (!FActive || FFrames.empty()) return;
-    if (FFrame < FStopFrame) {
-        ++FFrame;
-    } else {
-        ++FPlayed;
-        if (FRepetitions > 0 && FPlayed >= FRepetitions) {
-            StopPlaying(true);
-            return;
-        }
-        FFrame = FStartFrame;
-    }
-    Invalidate();
-}
-
-void TAnimate::Stop() { StopPlaying(true); }
-
-void TAnimate::StopPlaying(bool raise) {
-    FTimer->stop();
-    if (!FActive) return;
-    FActive = false;
-    if (raise && OnStop) OnStop(this);
-}
-
-void TAnimate::Seek(int frame) {
-    StopPlaying(true);
-    if (!FFrames.empty()) FFrame = std::clamp(frame, 1, FrameCount());
-    Invalidate();
-}
-
-void TAnimate::Reset() { Seek(FStartFrame); }
-
-void TAnimate::SetCenter(bool on) {
-    FCenter = on;
-    Invalidate();
-}
-
-void TAnimate::SetTransparent(bool on) {
-    FTransparent = on;
-    Invalidate();
-}
-
-void TAnimate::SetAutoSize(bool on) {
-    FAutoSize = on;
-    if (on && !FFrames.empty()) SetBounds(Left(), Top(), FrameWidth(), FrameHeight());
-}
-
-void TAnimate::Paint(QPainter& painter) {
-    if (!FTransparent) painter.fillRect(QRect(0, 0, Width(), Height()), ColorToQColor(Color()));
-    const QImage image = FrameImage(FFrame);
-    if (image.isNull()) return;
-    const QPoint at = FCenter ? QPoint((Width() - image.width()) / 2, (Height() - image.height()) / 2) : QPoint(0, 0);
-    painter.drawImage(at, image);
 }
 
 }  // namespace kv
