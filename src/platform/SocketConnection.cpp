@@ -46,6 +46,10 @@ public:
         where_ = Where(host, port);
     }
 
+    // The server takes call keys (it said so when the object was created).
+    bool TakesKeys() const noexcept { return takesKeys_; }
+    void SetTakesKeys(bool takes) noexcept { takesKeys_ = takes; }
+
     bool IsOpen() const {
         return socket_ && !broken_ && socket_->state() == QAbstractSocket::ConnectedState;
     }
@@ -187,6 +191,7 @@ private:
     std::unique_ptr<QTcpSocket> socket_;
     std::string where_;
     bool broken_ = false;
+    bool takesKeys_ = false;
 };
 
 namespace {
@@ -277,7 +282,7 @@ public:
         }
         wire::Message request = wire::InvokeMessage(id_, member, kind, args);
         QByteArray fingerprint;
-        if (IsSubmission(member, kind)) {
+        if (IsSubmission(member, kind) && channel_->TakesKeys()) {
             fingerprint = SubmissionFingerprint(member, args);
             if (!fingerprint.isEmpty()) request.key = TPendingSubmissions::Instance().KeyFor(fingerprint);
         }
@@ -341,8 +346,20 @@ void TSocketConnection::Open() {
             create.credential =
                 (!userName_.isEmpty() ? credential_ : qEnvironmentVariable("KVN_APPSERVER_CREDENTIAL")).toStdString();
         }
-        const wire::Message reply = channel->Call(create);
+        create.features = wire::kFeatureKeys;
+        wire::Message reply;
+        try {
+            reply = channel->Call(create);
+        } catch (const EOleError& e) {
+            // A server from before call keys and sign-in answers the long form of
+            // Create as malformed and keeps the connection: ask again in the short
+            // form, and send it no keys. (It has no sign-in to skip.)
+            if (!channel->IsOpen() || std::string_view(e.what()).find("malformed message") == std::string_view::npos)
+                throw;
+            reply = channel->Call(wire::CreateMessage(serverName_.toStdString()));
+        }
         if (reply.op != wire::Op::Created) throw EOleError("the application server sent an unexpected reply");
+        channel->SetTakesKeys((reply.features & wire::kFeatureKeys) != 0);
         remoteServer_ = Variant(DispatchPtr(std::make_shared<TRemoteServerObject>(channel, reply.objectId)));
     } catch (...) {
         channel->Close();

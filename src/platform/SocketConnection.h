@@ -10,7 +10,9 @@
 // connection makes itself. When a submission's reply is lost with the connection,
 // the same submission sent again in this process (on this or a new connection)
 // carries the same key, and the server answers it with the job it already made
-// rather than a second one.
+// rather than a second one. Keys go only to a server that said, in its reply to
+// Create, that it takes them; a server from before them gets the short Create
+// and no keys (and a retried submission may then make a second job there).
 //
 // Sign-in: a server may bind each session to a user. The connection opens its
 // session as UserName with Credential; when they are not set, it takes them from
