@@ -3,10 +3,14 @@
 // daemon named runs on a fresh database in turn, in the same run, so their
 // figures compare under the same machine load.
 //
-//   kv_appserver_load [--clients C] [--submissions N] LABEL[+signin]=PATH_TO_KVAPPSERVER...
+//   kv_appserver_load [--clients C] [--submissions N] [--tls-cert F --tls-key F --tls-ca F]
+//                     LABEL[+signin][+tls]=PATH_TO_KVAPPSERVER...
 //
 // "+signin": that daemon runs with --require-sign-in, each client's user has a
 // stored credential, and every session signs in with it.
+// "+tls": that daemon serves TLS with the given certificate and key (by default
+// the test certificates of the source tree), and every client verifies it
+// against the given CA file before its first request.
 //
 // Prints, per daemon: jobs/s, median and 99th-percentile call time, and whether
 // the store holds exactly the acknowledged jobs; then each daemon's throughput
@@ -16,6 +20,9 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
@@ -53,11 +60,27 @@ Variant LoadRequest(const std::string& user) {
     return Variant::ArrayOf({env, names, values});
 }
 
+struct TlsFiles {
+    QString certificate = QStringLiteral(KV_SOURCE_DIR "/tests/appserver/data/server.pem");
+    QString key = QStringLiteral(KV_SOURCE_DIR "/tests/appserver/data/server.key");
+    QString ca = QStringLiteral(KV_SOURCE_DIR "/tests/appserver/data/test-ca.pem");
+};
+
 class Client {
 public:
-    bool Connect(quint16 port) {
-        socket_.connectToHost(QHostAddress::LocalHost, port);
-        if (!socket_.waitForConnected(10000)) return false;
+    // caFile not empty: TLS, the server's certificate verified against it.
+    bool Connect(quint16 port, const QString& caFile) {
+        if (caFile.isEmpty()) {
+            socket_.connectToHost(QHostAddress::LocalHost, port);
+            if (!socket_.waitForConnected(10000)) return false;
+        } else {
+            QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+            configuration.setCaCertificates(QSslCertificate::fromPath(caFile, QSsl::Pem));
+            configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+            socket_.setSslConfiguration(configuration);
+            socket_.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+            if (!socket_.waitForEncrypted(10000)) return false;
+        }
         socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
         return true;
     }
@@ -75,7 +98,7 @@ public:
     }
 
 private:
-    QTcpSocket socket_;
+    QSslSocket socket_;  // used plain unless Connect was given a CA file
     wire::FrameReader reader_;
 };
 
@@ -92,7 +115,7 @@ struct Outcome {
 std::string UserOf(int c) { return "L" + std::to_string(c); }
 std::string CredentialOf(int c) { return "load-secret-" + std::to_string(c); }
 
-Outcome Run(const QString& daemonPath, int clients, int submissions, bool signIn) {
+Outcome Run(const QString& daemonPath, int clients, int submissions, bool signIn, const TlsFiles* tls) {
     Outcome out;
     QTemporaryDir dir;
     const QString db = dir.path() + QStringLiteral("/load.sqlite");
@@ -102,6 +125,7 @@ Outcome Run(const QString& daemonPath, int clients, int submissions, bool signIn
         for (int c = 0; c < clients; ++c) store.SetCredential(UserOf(c), CredentialOf(c));
         arguments << QStringLiteral("--require-sign-in");
     }
+    if (tls) arguments << QStringLiteral("--tls-cert") << tls->certificate << QStringLiteral("--tls-key") << tls->key;
     QProcess daemon;
     daemon.start(daemonPath, arguments);
     QByteArray said;
@@ -124,7 +148,7 @@ Outcome Run(const QString& daemonPath, int clients, int submissions, bool signIn
     for (int c = 0; c < clients; ++c) {
         threads.emplace_back([&, c] {
             Client client;
-            if (!client.Connect(port)) return void(failures[c] = "cannot connect");
+            if (!client.Connect(port, tls ? tls->ca : QString())) return void(failures[c] = "cannot connect");
             wire::Message create = wire::CreateMessage("ReportCounterS.dmReportCounter");
             if (signIn) create.user = UserOf(c), create.credential = CredentialOf(c);
             const auto created = client.Call(create);
@@ -179,34 +203,40 @@ double Percentile(std::vector<double> v, double p) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int clients = 32, submissions = 1000;
+    TlsFiles tlsFiles;
     std::vector<std::pair<QString, QString>> daemons;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--clients") && i + 1 < args.size()) clients = args[++i].toInt();
         else if (args[i] == QLatin1String("--submissions") && i + 1 < args.size()) submissions = args[++i].toInt();
+        else if (args[i] == QLatin1String("--tls-cert") && i + 1 < args.size()) tlsFiles.certificate = args[++i];
+        else if (args[i] == QLatin1String("--tls-key") && i + 1 < args.size()) tlsFiles.key = args[++i];
+        else if (args[i] == QLatin1String("--tls-ca") && i + 1 < args.size()) tlsFiles.ca = args[++i];
         else if (args[i].contains(QLatin1Char('='))) daemons.emplace_back(args[i].section(QLatin1Char('='), 0, 0),
                                                                           args[i].section(QLatin1Char('='), 1));
         else {
-            std::fprintf(stderr, "usage: kv_appserver_load [--clients C] [--submissions N] LABEL[+signin]=KVAPPSERVER...\n");
+            std::fprintf(stderr, "usage: kv_appserver_load [--clients C] [--submissions N] LABEL[+signin][+tls]=KVAPPSERVER...\n");
             return 2;
         }
     }
     if (daemons.empty() || clients <= 0 || submissions <= 0) {
-        std::fprintf(stderr, "usage: kv_appserver_load [--clients C] [--submissions N] LABEL[+signin]=KVAPPSERVER...\n");
+        std::fprintf(stderr, "usage: kv_appserver_load [--clients C] [--submissions N] LABEL[+signin][+tls]=KVAPPSERVER...\n");
         return 2;
     }
-    std::printf("%d clients x %d submissions each, plain TCP on loopback (no TLS)\n", clients, submissions);
+    std::printf("%d clients x %d submissions each, on loopback (TLS only where the label says +tls)\n", clients,
+                submissions);
     double first = 0;
     bool allGood = true;
     for (const auto& [label, path] : daemons) {
-        const bool signIn = label.endsWith(QLatin1String("+signin"));
-        const Outcome o = Run(path, clients, submissions, signIn);
+        const bool signIn = label.contains(QLatin1String("+signin"));
+        const bool tls = label.contains(QLatin1String("+tls"));
+        const Outcome o = Run(path, clients, submissions, signIn, tls ? &tlsFiles : nullptr);
         const double rate = o.seconds > 0 ? static_cast<double>(o.acknowledged) / o.seconds : 0;
         if (first == 0) first = rate;
         const bool exact = o.failures == 0 && o.distinct == o.acknowledged &&
                            o.stored == static_cast<long long>(o.acknowledged);
         allGood = allGood && exact;
-        std::printf("%-10s %8.0f jobs/s  p50 %8.0f us  p99 %8.0f us  acknowledged %zu  distinct %zu  stored %lld  %s"
+        std::printf("%-18s %8.0f jobs/s  p50 %8.0f us  p99 %8.0f us  acknowledged %zu  distinct %zu  stored %lld  %s"
                     "  x%.2f of %s\n",
                     label.toLocal8Bit().constData(), rate, Percentile(o.latenciesUs, 0.5), Percentile(o.latenciesUs, 0.99),
                     o.acknowledged, o.distinct, o.stored, exact ? "exactly once" : "MISMATCH", first > 0 ? rate / first : 0,

@@ -87,7 +87,16 @@ struct Message {
     // again with the same key (a retry after a lost reply) is answered with the
     // job of the first one instead of making a second.
     std::string key;
+    // Create: set, the Create travels in its long form (with the sign-in fields,
+    // empty when not signing in), which tells the server the client takes its
+    // features in the reply. Created: the features the server takes
+    // (kFeatureKeys). Servers that know neither answer the long form of Create
+    // as malformed and send Created without features.
+    std::uint32_t features = 0;
 };
+
+// The server takes call keys and the sign-in fields of Create.
+inline constexpr std::uint32_t kFeatureKeys = 1;
 
 Message CreateMessage(std::string progId);
 Message InvokeMessage(std::uint32_t objectId, std::string member, InvokeKind kind, std::vector<Variant> args);

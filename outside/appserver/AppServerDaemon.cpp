@@ -1,6 +1,11 @@
 #include "AppServerDaemon.h"
 
 #include <QByteArray>
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpSocket>
 
 
@@ -18,6 +23,9 @@ constexpr qint64 kReadChunk = 64 * 1024;
 // made at a smaller reserve (AppServerSession.h), so accepting stops first.
 constexpr int kDescriptorReserve = 2 * kObjectDescriptorReserve;
 constexpr int kResumeCheckMs = 200;
+// TLS handshakes under way at a time: a connection counts as pending until its
+// handshake is over, so one at a time would let a slow client hold up the others.
+constexpr int kConcurrentHandshakes = 8;
 
 // Lives on the session's own thread: requests are handled there, one at a time,
 // and the session (its objects and their database connections) ends there.
@@ -57,6 +65,9 @@ public:
         idleTimer_.setSingleShot(true);
         connect(&idleTimer_, &QTimer::timeout, this, [this] { Refuse("the connection was idle too long"); });
         if (idleTimeoutMs_ > 0) idleTimer_.start(idleTimeoutMs_);
+        // A TLS client's first request may have come with the end of its
+        // handshake, before these connections were made.
+        QMetaObject::invokeMethod(this, [this] { ServeFrames(); }, Qt::QueuedConnection);
 
         thread_ = new QThread;
         thread_->setObjectName(QStringLiteral("kv-session"));
@@ -175,12 +186,24 @@ private:
 TAppServerDaemon::TAppServerDaemon(Options options, QObject* parent) : QObject(parent), options_(std::move(options)) {
     // One connection taken at a time, so the descriptor check runs between any two
     // accepts (Qt would otherwise accept a whole burst before telling us).
-    server_.setMaxPendingConnections(1);
-    connect(&server_, &QTcpServer::newConnection, this, [this] { AcceptConnections(); });
+    if (options_.tls) {
+        auto* ssl = new QSslServer(this);
+        ssl->setSslConfiguration(*options_.tls);
+        ssl->setHandshakeTimeout(options_.handshakeTimeoutMs);
+        ssl->setMaxPendingConnections(kConcurrentHandshakes);
+        server_ = ssl;
+    } else {
+        server_ = new QTcpServer(this);
+        server_->setMaxPendingConnections(1);
+    }
+    // A TLS connection becomes pending once its handshake is over, which
+    // pendingConnectionAvailable tells; newConnection comes before that.
+    connect(server_, &QTcpServer::pendingConnectionAvailable, this, [this] { AcceptConnections(); });
+    connect(server_, &QTcpServer::newConnection, this, [this] { AcceptConnections(); });
     // accept() failing (descriptors exhausted, among others): pause, and try again
     // later instead of at once.
-    connect(&server_, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
-        server_.pauseAccepting();
+    connect(server_, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
+        server_->pauseAccepting();
         resumeTimer_.start();
     });
     resumeTimer_.setInterval(kResumeCheckMs);
@@ -188,7 +211,7 @@ TAppServerDaemon::TAppServerDaemon(Options options, QObject* parent) : QObject(p
 }
 
 TAppServerDaemon::~TAppServerDaemon() {
-    server_.close();
+    server_->close();
     resumeTimer_.stop();
     // Each connection hands its session back to its thread to end there; wait for
     // those threads, so no session outlives the daemon.
@@ -206,9 +229,38 @@ bool TAppServerDaemon::Listen(QString* error) {
         if (error) *error = QStringLiteral("no object factory");
         return false;
     }
-    if (server_.listen(options_.address, options_.port)) return true;
-    if (error) *error = server_.errorString();
+    if (server_->listen(options_.address, options_.port)) return true;
+    if (error) *error = server_->errorString();
     return false;
+}
+
+std::optional<QSslConfiguration> ServerTlsConfiguration(const QString& certificateFile, const QString& keyFile,
+                                                        QString* error) {
+    auto fail = [error](const QString& why) {
+        if (error) *error = why;
+        return std::nullopt;
+    };
+    if (!QSslSocket::supportsSsl())
+        return fail(QStringLiteral("this Qt has no TLS backend (is its OpenSSL plugin installed?)"));
+    const QList<QSslCertificate> chain = QSslCertificate::fromPath(certificateFile, QSsl::Pem);
+    if (chain.isEmpty() || chain.front().isNull())
+        return fail(QStringLiteral("no PEM certificate in %1").arg(certificateFile));
+    QFile file(keyFile);
+    if (!file.open(QIODevice::ReadOnly)) return fail(QStringLiteral("cannot read %1: %2").arg(keyFile, file.errorString()));
+    const QByteArray pem = file.readAll();
+    QSslKey key;
+    for (QSsl::KeyAlgorithm algorithm : {QSsl::Ec, QSsl::Rsa}) {
+        key = QSslKey(pem, algorithm, QSsl::Pem, QSsl::PrivateKey);
+        if (!key.isNull()) break;
+    }
+    if (key.isNull()) return fail(QStringLiteral("no unencrypted EC or RSA private key in %1").arg(keyFile));
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificateChain(chain);
+    configuration.setPrivateKey(key);
+    configuration.setProtocol(QSsl::TlsV1_2OrLater);
+    // Clients show who they are by signing in, not by certificates.
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    return configuration;
 }
 
 int TAppServerDaemon::FreeDescriptors() { return appserver::FreeDescriptors(); }
@@ -222,19 +274,19 @@ bool TAppServerDaemon::ShortOfDescriptors() const {
 void TAppServerDaemon::GuardDescriptors() {
     if (ShortOfDescriptors()) return;
     resumeTimer_.stop();
-    server_.resumeAccepting();
+    server_->resumeAccepting();
     AcceptConnections();
 }
 
 void TAppServerDaemon::AcceptConnections() {
-    while (server_.hasPendingConnections()) {
+    while (server_->hasPendingConnections()) {
         // Short of descriptors: the connection stays pending, and Qt accepts no
         // other while one is pending (at most one may be); the timer looks again.
         if (ShortOfDescriptors()) {
             if (!resumeTimer_.isActive()) resumeTimer_.start();
             return;
         }
-        QTcpSocket* socket = server_.nextPendingConnection();
+        QTcpSocket* socket = server_->nextPendingConnection();
         if (!socket) break;
         const quint64 id = nextConnectionId_++;
         ++startingThreads_;

@@ -8,9 +8,13 @@
 // stops reading (the client that does not read is not read from either), a
 // partial-frame timeout and an idle timeout, a session limit, and a pause in
 // accepting while the process is short of file descriptors.
+//
+// With Options::tls set every connection is TLS: a client must finish its
+// handshake (within the handshake timeout) before anything it sends is read.
 #pragma once
 
 #include <QHostAddress>
+#include <QSslConfiguration>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -51,6 +55,11 @@ public:
         int frameTimeoutMs = 30 * 1000;
         // A connection with no request for this long is closed; 0: never.
         int idleTimeoutMs = 2 * 60 * 60 * 1000;
+        // Set: connections are TLS with this configuration (its local
+        // certificate and private key); see ServerTlsConfiguration.
+        std::optional<QSslConfiguration> tls;
+        // Time a client has to finish its TLS handshake.
+        int handshakeTimeoutMs = 10 * 1000;
     };
 
     explicit TAppServerDaemon(Options options, QObject* parent = nullptr);
@@ -58,8 +67,9 @@ public:
 
     // Starts listening; false with the reason in *error when it cannot.
     bool Listen(QString* error = nullptr);
-    quint16 Port() const { return server_.serverPort(); }
-    QHostAddress Address() const { return server_.serverAddress(); }
+    quint16 Port() const { return server_->serverPort(); }
+    QHostAddress Address() const { return server_->serverAddress(); }
+    bool Encrypted() const noexcept { return options_.tls.has_value(); }
     // Open client sessions; may be read from any thread.
     int SessionCount() const noexcept { return sessions_.load(); }
 
@@ -79,7 +89,7 @@ private:
     void GuardDescriptors();
 
     Options options_;
-    QTcpServer server_{this};
+    QTcpServer* server_ = nullptr;  // a QSslServer when the connections are TLS
     QTimer resumeTimer_{this};
     std::atomic<int> sessions_{0};
     std::atomic<int> startingThreads_{0};
@@ -87,6 +97,13 @@ private:
     std::map<quint64, QObject*> connections_;
     std::vector<QPointer<QThread>> workerThreads_;
 };
+
+// The server side's TLS configuration: the certificate (PEM, the server's own
+// first, then any intermediate ones) and its private key (PEM, unencrypted, EC or
+// RSA). Nullopt with the reason in *error when a file cannot be read, does not
+// hold what it should, or the Qt in use has no TLS backend.
+std::optional<QSslConfiguration> ServerTlsConfiguration(const QString& certificateFile, const QString& keyFile,
+                                                        QString* error);
 
 // A daemon on a thread of its own, for a process that wants to serve while its
 // main thread does other work (a host, a test, a benchmark).

@@ -80,7 +80,10 @@ std::optional<wire::Message> TAppServerSession::Handle(wire::Message request) {
             while (nextId_ == 0 || objects_.count(nextId_)) ++nextId_;
             const std::uint32_t id = nextId_++;
             objects_.emplace(id, std::move(object));
-            return wire::CreatedMessage(id);
+            wire::Message created = wire::CreatedMessage(id);
+            // Only a client that sent the long form can read the features.
+            if (request.features != 0) created.features = wire::kFeatureKeys;
+            return created;
         }
         case Op::Invoke: {
             DispatchPtr object = Object(request.objectId);

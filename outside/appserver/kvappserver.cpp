@@ -4,6 +4,7 @@
 //   kvappserver [--listen ADDRESS] [--port N] [--db FILE] [--max-frame BYTES]
 //               [--max-sessions N] [--frame-timeout-ms MS] [--idle-timeout-ms MS]
 //               [--require-sign-in] [--deny-without-rights] [--allow-insecure-remote]
+//               [--tls-cert FILE --tls-key FILE]
 //   kvappserver --db FILE --set-credential USER     (reads the secret from stdin)
 //
 // Listens on 127.0.0.1 port 211 unless told otherwise; --port 0 picks a free port.
@@ -11,9 +12,11 @@
 // standard output, so a starter can read the port from it.
 //
 // --require-sign-in: every session opens with a user and a credential stored
-// with --set-credential, and acts for that user alone. The connection itself is
-// plain TCP, so listening on an address other than a loopback one is refused
-// unless --allow-insecure-remote says the network is trusted (with a warning).
+// with --set-credential, and acts for that user alone.
+// --tls-cert/--tls-key: connections are TLS with this certificate (PEM chain) and
+// private key (PEM). Listening on an address other than a loopback one needs
+// both TLS and sign-in; without them it is refused unless
+// --allow-insecure-remote says the network is trusted (with a warning).
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -69,8 +72,15 @@ int main(int argc, char** argv) {
     const QCommandLineOption setCredentialOption(QStringLiteral("set-credential"),
                                                  QStringLiteral("Store USER's credential, read from standard input, and exit."),
                                                  QStringLiteral("USER"));
+    const QCommandLineOption tlsCertOption(QStringLiteral("tls-cert"),
+                                           QStringLiteral("Serve TLS with this certificate chain (PEM)."),
+                                           QStringLiteral("FILE"));
+    const QCommandLineOption tlsKeyOption(QStringLiteral("tls-key"),
+                                          QStringLiteral("Private key (PEM) of the --tls-cert certificate."),
+                                          QStringLiteral("FILE"));
     parser.addOptions({listenOption, portOption, dbOption, maxFrameOption, maxSessionsOption, frameTimeoutOption,
-                       idleTimeoutOption, signInOption, denyOption, insecureOption, setCredentialOption});
+                       idleTimeoutOption, signInOption, denyOption, insecureOption, setCredentialOption,
+                       tlsCertOption, tlsKeyOption});
     parser.process(app);
 
     TAppServerDaemon::Options options;
@@ -118,25 +128,38 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    if (!options.address.isLoopback()) {
+    if (parser.isSet(tlsCertOption) != parser.isSet(tlsKeyOption))
+        return Fail(QStringLiteral("--tls-cert and --tls-key go together"));
+    if (parser.isSet(tlsCertOption)) {
+        QString error;
+        options.tls = ServerTlsConfiguration(parser.value(tlsCertOption), parser.value(tlsKeyOption), &error);
+        if (!options.tls) return Fail(error);
+    }
+    const bool signIn = parser.isSet(signInOption);
+    // Beyond loopback, credentials and data cross a network: only encrypted and
+    // signed in, unless the operator says otherwise.
+    if (!options.address.isLoopback() && !(options.tls && signIn)) {
+        const char* missing = !options.tls && !signIn ? "encryption (--tls-cert/--tls-key) and sign-in (--require-sign-in)"
+                              : !options.tls          ? "encryption (--tls-cert/--tls-key)"
+                                                      : "sign-in (--require-sign-in)";
         if (!parser.isSet(insecureOption))
-            return Fail(QStringLiteral("refusing to listen on %1: connections are not encrypted; listen on a loopback "
-                                       "address, or pass --allow-insecure-remote inside a trusted network")
-                            .arg(options.address.toString()));
-        std::fprintf(stderr, "kvappserver: warning: listening on %s without encryption%s\n",
-                     options.address.toString().toLocal8Bit().constData(),
-                     parser.isSet(signInOption) ? "" : " and without sign-in");
+            return Fail(QStringLiteral("refusing to listen on %1 without %2; listen on a loopback address, or pass "
+                                       "--allow-insecure-remote inside a trusted network")
+                            .arg(options.address.toString(), QString::fromLatin1(missing)));
+        std::fprintf(stderr, "kvappserver: warning: listening on %s without %s\n",
+                     options.address.toString().toLocal8Bit().constData(), missing);
     }
     TdmReportCounter::Policy policy;
     policy.denyWithoutRights = parser.isSet(denyOption);
     options.factory = ReportCounterFactory(database, policy);
-    if (parser.isSet(signInOption)) options.signIn = StoredCredentials(database);
+    if (signIn) options.signIn = StoredCredentials(database);
 
     TAppServerDaemon daemon(options);
     QString error;
     if (!daemon.Listen(&error)) return Fail(QStringLiteral("cannot listen: ") + error);
     std::printf("kvappserver listening on %s:%u\n", daemon.Address().toString().toLocal8Bit().constData(),
                 static_cast<unsigned>(daemon.Port()));
+    if (daemon.Encrypted()) std::printf("kvappserver connections are TLS\n");
     std::printf("kvappserver database %s\n", database.c_str());
     std::fflush(stdout);
     return app.exec();

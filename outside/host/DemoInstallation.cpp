@@ -5,6 +5,9 @@
 
 #include <utility>
 
+#include "ReportCounterStore.h"
+#include "WorkCenterDirectory.h"
+
 namespace kv::host {
 
 namespace {
@@ -49,6 +52,35 @@ QStringList DemoInstallation::UseForThisProcess() const {
     SetUnlessSet("KVN_APPSERVER_DB", AppServerDatabase(), set);
     SetUnlessSet("KVN_HELP_DIR", HelpFolder(), set);
     return set;
+}
+
+int DemoInstallation::GrantDemoRights(QString* why) const {
+    auto chosen = [](const char* name, const QString& own) {
+        return qEnvironmentVariableIsEmpty(name) ? own : qEnvironmentVariable(name);
+    };
+    const WorkCenterDirectory directory = ReadWorkCenterDirectory(chosen("KVN_SAMPLE_DB", SampleDatabase()));
+    if (!directory.Error.isEmpty()) {
+        if (why) *why = directory.Error;
+        return -1;
+    }
+    int added = 0;
+    try {
+        appserver::TReportCounterStore store(chosen("KVN_APPSERVER_DB", AppServerDatabase()).toStdString());
+        for (const UserEntry& user : directory.Users) {
+            for (const ProgramEntry& program : directory.Programs) {
+                const std::string userId = user.ID.toStdString(), code = program.Code.toStdString();
+                if (store.Rights(userId, code)) continue;
+                // Everything allowed, as a server that does not deny answers
+                // for a user without a row.
+                store.SetRights(userId, code, appserver::RightsRow{code + ",Y,Y,YYYYYYYY,,", "", "", "", {}});
+                ++added;
+            }
+        }
+    } catch (const std::exception& e) {
+        if (why) *why = QString::fromStdString(e.what());
+        return -1;
+    }
+    return added;
 }
 
 }  // namespace kv::host

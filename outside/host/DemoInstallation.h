@@ -32,6 +32,14 @@ public:
     // it is, so a caller can still override one. Returns "NAME=value" for each one set.
     QStringList UseForThisProcess() const;
 
+    // Gives every user of the sample database a rights row for every report
+    // program there, where the user has none, in the application server's
+    // database (KVN_SAMPLE_DB and KVN_APPSERVER_DB when set, else the
+    // installation's own), so the demo also works with a server that denies users
+    // without one. Rows already there stay as they are (an edited row keeps its
+    // edit). Returns the number of rows added; -1 with the reason in *why.
+    int GrantDemoRights(QString* why = nullptr) const;
+
 private:
     QString root_;
 };

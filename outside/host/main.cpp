@@ -64,6 +64,9 @@ bool PrepareSetup(const HostOptions& options, HostLog& log, HostSetup& setup) {
         }
         Report(log, QStringLiteral("install: ") + install.Root());
         for (const QString& set : install.UseForThisProcess()) Report(log, QStringLiteral("install: ") + set);
+        const int granted = install.GrantDemoRights(&error);
+        if (granted < 0) Report(log, QStringLiteral("warning: the demo users' rights were not stored: ") + error);
+        else if (granted > 0) Report(log, QStringLiteral("install: rights rows added: %1").arg(granted));
         programFolder = install.ClientModules();
     }
     setup.Request = BuildHostRequest(options.RequestFile, options.Mode, &error);

@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QThread>
 #include <QUuid>
@@ -22,7 +25,13 @@ public:
         : callTimeoutMs_(callTimeoutMs), maxFrameBytes_(maxFrameBytes), reader_(maxFrameBytes),
           thread_(QThread::currentThread()) {}
 
-    void Connect(const QString& host, quint16 port, int timeoutMs) {
+    // tls: the server's certificate must verify against caFile's certificates
+    // (empty: the system's) for host.
+    void Connect(const QString& host, quint16 port, int timeoutMs, bool tls, const QString& caFile) {
+        if (tls) {
+            ConnectEncrypted(host, port, timeoutMs, caFile);
+            return;
+        }
         socket_ = std::make_unique<QTcpSocket>();
         socket_->connectToHost(host, port);
         if (!socket_->waitForConnected(timeoutMs)) {
@@ -36,6 +45,10 @@ public:
         socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         where_ = Where(host, port);
     }
+
+    // The server takes call keys (it said so when the object was created).
+    bool TakesKeys() const noexcept { return takesKeys_; }
+    void SetTakesKeys(bool takes) noexcept { takesKeys_ = takes; }
 
     bool IsOpen() const {
         return socket_ && !broken_ && socket_->state() == QAbstractSocket::ConnectedState;
@@ -76,6 +89,37 @@ public:
     }
 
 private:
+    void ConnectEncrypted(const QString& host, quint16 port, int timeoutMs, const QString& caFile) {
+        auto fail = [&](const std::string& why) -> void {
+            throw EOleError("cannot connect to the application server at " + Where(host, port) + " over TLS: " + why);
+        };
+        if (!QSslSocket::supportsSsl()) fail("this Qt has no TLS backend");
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setProtocol(QSsl::TlsV1_2OrLater);
+        configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        if (!caFile.isEmpty()) {
+            const QList<QSslCertificate> authorities = QSslCertificate::fromPath(caFile, QSsl::Pem);
+            if (authorities.isEmpty()) fail("no PEM certificate in " + caFile.toStdString());
+            configuration.setCaCertificates(authorities);
+        }
+        auto socket = std::make_unique<QSslSocket>();
+        socket->setSslConfiguration(configuration);
+        socket->connectToHostEncrypted(host, port);
+        if (!socket->waitForEncrypted(timeoutMs)) {
+            std::string why;
+            for (const QSslError& e : socket->sslHandshakeErrors()) why += (why.empty() ? "" : "; ") + e.errorString().toStdString();
+            if (why.empty())
+                why = socket->error() == QAbstractSocket::SocketTimeoutError
+                          ? "no answer within " + std::to_string(timeoutMs) + " ms"
+                          : socket->errorString().toStdString();
+            socket->abort();
+            fail(why);
+        }
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        socket_ = std::move(socket);
+        where_ = Where(host, port);
+    }
+
     static std::string Where(const QString& host, quint16 port) {
         return host.toStdString() + ":" + std::to_string(port);
     }
@@ -147,6 +191,7 @@ private:
     std::unique_ptr<QTcpSocket> socket_;
     std::string where_;
     bool broken_ = false;
+    bool takesKeys_ = false;
 };
 
 namespace {
@@ -237,7 +282,7 @@ public:
         }
         wire::Message request = wire::InvokeMessage(id_, member, kind, args);
         QByteArray fingerprint;
-        if (IsSubmission(member, kind)) {
+        if (IsSubmission(member, kind) && channel_->TakesKeys()) {
             fingerprint = SubmissionFingerprint(member, args);
             if (!fingerprint.isEmpty()) request.key = TPendingSubmissions::Instance().KeyFor(fingerprint);
         }
@@ -289,7 +334,10 @@ void TSocketConnection::Open() {
     if (serverName_.trimmed().isEmpty()) throw EOleError("the connection has no server name");
     if (port_ <= 0 || port_ > 65535) throw EOleError("the connection's port " + std::to_string(port_) + " is not valid");
     auto channel = std::make_shared<TWireChannel>(callTimeoutMs_, maxFrameBytes_);
-    channel->Connect(address_, static_cast<quint16>(port_), connectTimeoutMs_);
+    const QString environmentCa = qEnvironmentVariable("KVN_APPSERVER_TLS_CA");
+    const bool tls = tls_ || !environmentCa.isEmpty();
+    channel->Connect(address_, static_cast<quint16>(port_), connectTimeoutMs_, tls,
+                     !tlsCaFile_.isEmpty() ? tlsCaFile_ : environmentCa);
     try {
         wire::Message create = wire::CreateMessage(serverName_.toStdString());
         const QString user = !userName_.isEmpty() ? userName_ : qEnvironmentVariable("KVN_APPSERVER_USER");
@@ -298,8 +346,20 @@ void TSocketConnection::Open() {
             create.credential =
                 (!userName_.isEmpty() ? credential_ : qEnvironmentVariable("KVN_APPSERVER_CREDENTIAL")).toStdString();
         }
-        const wire::Message reply = channel->Call(create);
+        create.features = wire::kFeatureKeys;
+        wire::Message reply;
+        try {
+            reply = channel->Call(create);
+        } catch (const EOleError& e) {
+            // A server from before call keys and sign-in answers the long form of
+            // Create as malformed and keeps the connection: ask again in the short
+            // form, and send it no keys. (It has no sign-in to skip.)
+            if (!channel->IsOpen() || std::string_view(e.what()).find("malformed message") == std::string_view::npos)
+                throw;
+            reply = channel->Call(wire::CreateMessage(serverName_.toStdString()));
+        }
         if (reply.op != wire::Op::Created) throw EOleError("the application server sent an unexpected reply");
+        channel->SetTakesKeys((reply.features & wire::kFeatureKeys) != 0);
         remoteServer_ = Variant(DispatchPtr(std::make_shared<TRemoteServerObject>(channel, reply.objectId)));
     } catch (...) {
         channel->Close();

@@ -10,7 +10,9 @@
 // connection makes itself. When a submission's reply is lost with the connection,
 // the same submission sent again in this process (on this or a new connection)
 // carries the same key, and the server answers it with the job it already made
-// rather than a second one.
+// rather than a second one. Keys go only to a server that said, in its reply to
+// Create, that it takes them; a server from before them gets the short Create
+// and no keys (and a retried submission may then make a second job there).
 //
 // Sign-in: a server may bind each session to a user. The connection opens its
 // session as UserName with Credential; when they are not set, it takes them from
@@ -19,7 +21,14 @@
 // With no user at all the session opens unbound (a server that asks for sign-in
 // then refuses it).
 //
-// The connection itself always uses TCP. A client that wants the server in its own
+// TLS: with Tls set, or KVN_APPSERVER_TLS_CA set in the environment, the
+// connection is TLS and the server's certificate must verify for the Address
+// connected to, against the CA certificates (PEM) in TlsCaFile (else in
+// KVN_APPSERVER_TLS_CA, else the system's). Only those are trusted, so a
+// server's own self-signed certificate there pins it. A certificate that does
+// not verify fails the connect with the reasons; nothing is ignored.
+//
+// A client that wants the server in its own
 // process creates the object itself and hands it over with SetAppServer; AppServer
 // then returns that object and the socket stays unused.
 //
@@ -47,6 +56,8 @@ class TSocketConnection : public QObject {
     Q_PROPERTY(bool Connected READ Connected WRITE SetConnected)
     Q_PROPERTY(int ConnectTimeout READ ConnectTimeout WRITE SetConnectTimeout)
     Q_PROPERTY(int CallTimeout READ CallTimeout WRITE SetCallTimeout)
+    Q_PROPERTY(bool Tls READ Tls WRITE SetTls)
+    Q_PROPERTY(QString TlsCaFile READ TlsCaFile WRITE SetTlsCaFile)
 
 public:
     static constexpr int kDefaultPort = 211;
@@ -69,6 +80,10 @@ public:
     QString UserName() const { return userName_; }
     void SetUserName(const QString& user) { userName_ = user; }
     void SetCredential(const QString& credential) { credential_ = credential; }
+    bool Tls() const noexcept { return tls_; }
+    void SetTls(bool on) { tls_ = on; }
+    QString TlsCaFile() const { return tlsCaFile_; }
+    void SetTlsCaFile(const QString& file) { tlsCaFile_ = file; }
     std::uint32_t MaxFrameBytes() const noexcept { return maxFrameBytes_; }
     void SetMaxFrameBytes(std::uint32_t bytes) { maxFrameBytes_ = bytes; }
 
@@ -93,6 +108,8 @@ private:
     QString serverName_;
     QString userName_;
     QString credential_;
+    bool tls_ = false;
+    QString tlsCaFile_;
     int connectTimeoutMs_ = kDefaultConnectTimeoutMs;
     int callTimeoutMs_ = kDefaultCallTimeoutMs;
     std::uint32_t maxFrameBytes_ = wire::kDefaultMaxFrameBytes;

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSslSocket>
 #include <QTcpServer>
 
 #include <set>
@@ -676,6 +677,157 @@ TEST_F(DaemonTest, ConcurrentClientsEachGetTheirOwnJobNumbers) {
             ASSERT_TRUE(job) << number;
             ASSERT_EQ(job->user, "U" + std::to_string(c)) << number << " belongs to its submitter";
         }
+    }
+}
+
+// Test-only certificates (tests/appserver/data): a CA, a server certificate it
+// issued for localhost and 127.0.0.1 with its key, and an unrelated CA.
+QString TestCertificate(const char* name) {
+    return QStringLiteral(KV_SOURCE_DIR "/tests/appserver/data/") + QString::fromLatin1(name);
+}
+
+// A daemon serving TLS and asking for sign-in.
+class TlsDaemonTest : public SignInDaemonTest {
+protected:
+    QStringList ExtraArguments() const override {
+        return {QStringLiteral("--require-sign-in"), QStringLiteral("--tls-cert"), TestCertificate("server.pem"),
+                QStringLiteral("--tls-key"), TestCertificate("server.key")};
+    }
+    void SetUp() override {
+        if (!QSslSocket::supportsSsl()) GTEST_SKIP() << "Qt has no TLS backend here";
+        SignInDaemonTest::SetUp();
+    }
+    std::unique_ptr<TSocketConnection> Connection(const QString& caFile, bool tls = true) {
+        auto connection = std::make_unique<TSocketConnection>();
+        connection->SetAddress(QStringLiteral("127.0.0.1"));
+        connection->SetPort(daemon_->Port());
+        connection->SetServerName(QString::fromLatin1(appserver::kReportCounterProgId));
+        connection->SetUserName(QStringLiteral("U01"));
+        connection->SetCredential(QStringLiteral("secret-1"));
+        connection->SetTls(tls);
+        connection->SetTlsCaFile(caFile);
+        connection->SetConnectTimeout(5000);
+        connection->SetCallTimeout(10000);
+        return connection;
+    }
+};
+
+TEST_F(TlsDaemonTest, ASignedInSessionWorksOverTls) {
+    auto connection = Connection(TestCertificate("test-ca.pem"));
+    ASSERT_NO_THROW(connection->Open());
+    const Variant server = connection->AppServer();
+    const Variant scheme = Variant::ArrayOf({Variant("Over TLS"), Variant("U01"), Variant("20240401"),
+                                             Variant("HRWR07"), Variant("f;"), Variant("v"), Variant(false)});
+    EXPECT_EQ(server.Call("InsertConTable", scheme).ToString(), "");
+    const std::string job = server.Call("Request", test::SampleRequest("U01")).ToString();
+    ASSERT_EQ(job.size(), 8u) << job;
+    connection->Close();
+
+    appserver::TReportCounterStore store(DbPath());
+    EXPECT_EQ(store.JobCount(), 1);
+    const auto stored = store.Job(job);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->user, "U01");
+}
+
+// The client trusts only what it was given: a certificate that does not verify
+// fails the connect with a reason, and nothing is sent.
+TEST_F(TlsDaemonTest, AServerWhoseCertificateDoesNotVerifyIsRefused) {
+    qunsetenv("KVN_APPSERVER_TLS_CA");
+    struct Case {
+        const char* what;
+        QString caFile;
+        const char* reason;
+    } cases[] = {
+        {"another CA", TestCertificate("other-ca.pem"), "over TLS"},
+        {"the system's CAs", QString(), "over TLS"},
+        {"the server's key, not a certificate", TestCertificate("server.key"), "no PEM certificate"},
+        {"a missing CA file", TestCertificate("missing.pem"), "no PEM certificate"},
+    };
+    for (const Case& c : cases) {
+        auto connection = Connection(c.caFile);
+        try {
+            connection->Open();
+            ADD_FAILURE() << c.what << ": connected";
+        } catch (const EOleError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << c.what << ": " << e.what();
+        }
+        EXPECT_FALSE(connection->Connected()) << c.what;
+    }
+
+    appserver::TReportCounterStore store(DbPath());
+    EXPECT_EQ(store.JobCount(), 0);
+    auto good = Connection(TestCertificate("test-ca.pem"));
+    EXPECT_NO_THROW(good->Open());
+}
+
+// A plain client gets a clean failure (no hang, no crash) and the server goes on.
+TEST_F(TlsDaemonTest, APlainClientIsRefusedCleanly) {
+    auto plain = Connection(QString(), false);
+    EXPECT_THROW(plain->Open(), EOleError);
+    EXPECT_FALSE(plain->Connected());
+
+    RawClient raw(daemon_->Port());
+    ASSERT_TRUE(raw.Connected());
+    raw.SendMessage(wire::CreateMessage(appserver::kReportCounterProgId));
+    EXPECT_FALSE(raw.Reply(3000)) << "no plain reply from a TLS server";
+
+    EXPECT_TRUE(daemon_->Running());
+    // The client environment alone turns TLS on.
+    qputenv("KVN_APPSERVER_TLS_CA", TestCertificate("test-ca.pem").toLocal8Bit());
+    auto fromEnvironment = Connection(QString(), false);
+    EXPECT_NO_THROW(fromEnvironment->Open());
+    EXPECT_TRUE(fromEnvironment->Connected());
+    qunsetenv("KVN_APPSERVER_TLS_CA");
+}
+
+// Beyond loopback the daemon listens on its own only with TLS and sign-in both.
+TEST(Daemon, ListeningBeyondLoopbackNeedsTlsAndSignIn) {
+    if (!QSslSocket::supportsSsl()) GTEST_SKIP() << "Qt has no TLS backend here";
+    QTemporaryDir dir;
+    const QString db = dir.path() + QStringLiteral("/appserver.sqlite");
+    const QString program = QString::fromStdString(test::BinDir()) + QStringLiteral("/kvappserver");
+    const QStringList tls{QStringLiteral("--tls-cert"), TestCertificate("server.pem"), QStringLiteral("--tls-key"),
+                          TestCertificate("server.key")};
+    const QStringList signIn{QStringLiteral("--require-sign-in")};
+    struct Case {
+        const char* what;
+        QStringList extra;
+        const char* refusal;  // nullptr: listens, without a warning
+    } cases[] = {
+        {"neither", {}, "without encryption (--tls-cert/--tls-key) and sign-in"},
+        {"TLS only", tls, "without sign-in"},
+        {"sign-in only", signIn, "without encryption"},
+        {"a key that is no key", signIn + QStringList{QStringLiteral("--tls-cert"), TestCertificate("server.pem"),
+                                                      QStringLiteral("--tls-key"), TestCertificate("server.pem")},
+         "no unencrypted EC or RSA private key"},
+        {"a certificate without its key", signIn + QStringList{QStringLiteral("--tls-cert"), TestCertificate("server.pem")},
+         "go together"},
+        {"both", tls + signIn, nullptr},
+    };
+    for (const Case& c : cases) {
+        QProcess daemon;
+        daemon.start(program, QStringList{QStringLiteral("--listen"), QStringLiteral("0.0.0.0"), QStringLiteral("--port"),
+                                          QStringLiteral("0"), QStringLiteral("--db"), db} +
+                                  c.extra);
+        if (c.refusal) {
+            ASSERT_TRUE(daemon.waitForFinished(10000)) << c.what;
+            EXPECT_NE(daemon.exitCode(), 0) << c.what;
+            const QByteArray errors = daemon.readAllStandardError();
+            EXPECT_NE(errors.indexOf(c.refusal), -1) << c.what << ": " << errors.constData();
+            continue;
+        }
+        ASSERT_TRUE(daemon.waitForStarted(5000));
+        QByteArray out;
+        for (int i = 0; i < 100 && !out.contains("TLS"); ++i) {
+            daemon.waitForReadyRead(100);
+            out += daemon.readAllStandardOutput();
+        }
+        EXPECT_TRUE(out.contains("listening on 0.0.0.0:")) << c.what << ": " << out.constData();
+        EXPECT_TRUE(out.contains("connections are TLS")) << c.what;
+        EXPECT_EQ(daemon.readAllStandardError().indexOf("warning"), -1) << c.what;
+        daemon.terminate();
+        daemon.waitForFinished(5000);
     }
 }
 

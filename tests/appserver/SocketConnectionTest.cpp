@@ -1,11 +1,14 @@
 // The client's socket connection: var parameters come back, failures are EOleError
 // with a reason, and a broken connection never takes the caller down.
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
+#include <mutex>
 #include <thread>
 
 #include "AppServerDaemon.h"
@@ -202,6 +205,113 @@ TEST(SocketConnection, ALostServerIsReportedAndNotCrashedOn) {
     const std::string error = ErrorOf([&] { server.Call("Request", test::SampleRequest()); });
     EXPECT_NE(error.find("lost"), std::string::npos) << error;
     EXPECT_FALSE(connection.Connected());
+}
+
+// A server from before call keys and sign-in: it takes only the short Create and
+// keyless calls, answers anything else as malformed, and announces nothing.
+class OldServer {
+public:
+    OldServer() {
+        std::promise<quint16> listening;
+        std::future<quint16> port = listening.get_future();
+        thread_ = std::thread([this, &listening] { Serve(listening); });
+        port_ = port.get();
+    }
+    ~OldServer() { thread_.join(); }
+    quint16 Port() const { return port_; }
+
+    int longCreates = 0;
+    int keyedCalls = 0;
+    std::vector<std::string> members;
+
+private:
+    void Serve(std::promise<quint16>& listening) {
+        QTcpServer server;
+        const bool ok = server.listen(QHostAddress::LocalHost, 0);
+        listening.set_value(ok ? server.serverPort() : 0);
+        if (!ok || !server.waitForNewConnection(10000)) return;
+        std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+        wire::FrameReader reader;
+        while (socket->state() == QAbstractSocket::ConnectedState) {
+            if (!socket->waitForReadyRead(5000) && socket->bytesAvailable() == 0) break;
+            const QByteArray data = socket->readAll();
+            reader.Feed(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
+            while (auto body = reader.Take()) {
+                const wire::Message request = wire::DecodeMessage(*body);
+                std::optional<wire::Message> reply;
+                if ((request.op == wire::Op::Create && request.features != 0) ||
+                    (request.op == wire::Op::Invoke && !request.key.empty())) {
+                    ++(request.op == wire::Op::Create ? longCreates : keyedCalls);
+                    reply = wire::ErrorMessage("malformed request: malformed message");
+                } else if (request.op == wire::Op::Create) {
+                    reply = wire::CreatedMessage(1);
+                } else if (request.op == wire::Op::Invoke) {
+                    members.push_back(request.text);
+                    reply = wire::ResultMessage(Variant("00000001"), request.args);
+                }
+                if (!reply) continue;
+                const std::string frame = wire::EncodeMessageFrame(*reply);
+                socket->write(frame.data(), static_cast<qint64>(frame.size()));
+                socket->waitForBytesWritten(5000);
+            }
+        }
+    }
+
+    quint16 port_ = 0;
+    std::thread thread_;
+};
+
+// A new client still works with a server that does not announce keys: it falls
+// back to the short Create and sends its submissions without keys.
+TEST(SocketConnection, AServerThatDoesNotAnnounceKeysGetsNeitherKeysNorSignInFields) {
+    OldServer old;
+    {
+        TSocketConnection connection;
+        Point(connection, old.Port(), "ReportCounterS.dmReportCounter");
+        connection.SetUserName(QStringLiteral("U01"));
+        connection.SetCredential(QStringLiteral("secret"));
+        ASSERT_NO_THROW(connection.Open());
+        EXPECT_EQ(connection.AppServer().Call("Request", test::SampleRequest()).ToString(), "00000001");
+        EXPECT_EQ(connection.AppServer().Call("Request1", test::SampleRequest(), Variant("PC7")).ToString(), "00000001");
+    }
+    EXPECT_EQ(old.longCreates, 1) << "the long form was tried once";
+    EXPECT_EQ(old.keyedCalls, 0);
+    EXPECT_EQ(old.members, (std::vector<std::string>{"Request", "Request1"}));
+}
+
+// A server that announces keys gets them with every submission.
+TEST(SocketConnection, AServerThatAnnouncesKeysGetsThem) {
+    std::vector<std::string> keys;
+    std::mutex mutex;
+    struct KeyRecorder : IDispatchObject, appserver::ICallContextTaker {
+        std::vector<std::string>* keys;
+        std::mutex* mutex;
+        std::string key;
+        void SetCallContext(appserver::CallContext context) override { key = context.submitKey; }
+        Variant Invoke(const std::string&, InvokeKind, std::vector<Variant>&) override {
+            std::lock_guard lock(*mutex);
+            keys->push_back(key);
+            return Variant("00000001");
+        }
+    };
+    TAppServerDaemon::Options options = TestOptions();
+    options.factory = [&](const std::string&) -> DispatchPtr {
+        auto object = std::make_shared<KeyRecorder>();
+        object->keys = &keys;
+        object->mutex = &mutex;
+        return object;
+    };
+    TAppServerThread server(options);
+    ASSERT_TRUE(server.Listening()) << server.Error().toStdString();
+    TSocketConnection connection;
+    Point(connection, server.Port());
+    ASSERT_NO_THROW(connection.Open());
+    connection.AppServer().Call("Request", test::SampleRequest());
+    connection.AppServer().Call("Other", Variant(1));
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_FALSE(keys[0].empty()) << "a submission carries a key";
+    EXPECT_TRUE(keys[1].empty()) << "other calls do not";
 }
 
 }  // namespace

@@ -327,6 +327,23 @@ TEST(WireMessage, EveryKindRoundTrips) {
             keyed.key = "6f1c2a9e-key";
             return keyed;
         }(),
+        [] {  // the long form of Create, not signing in
+            wire::Message create = wire::CreateMessage("ReportCounterS.dmReportCounter");
+            create.features = wire::kFeatureKeys;
+            return create;
+        }(),
+        [] {  // signing in is always the long form
+            wire::Message create = wire::CreateMessage("ReportCounterS.dmReportCounter");
+            create.user = "U01";
+            create.credential = "secret";
+            create.features = wire::kFeatureKeys;
+            return create;
+        }(),
+        [] {
+            wire::Message created = wire::CreatedMessage(42);
+            created.features = wire::kFeatureKeys;
+            return created;
+        }(),
     };
     for (const wire::Message& m : messages) {
         const wire::Message back = wire::DecodeMessage(wire::EncodeMessage(m));
@@ -339,6 +356,9 @@ TEST(WireMessage, EveryKindRoundTrips) {
         for (std::size_t i = 0; i < m.args.size(); ++i) EXPECT_TRUE(Identical(back.args[i], m.args[i]));
         EXPECT_TRUE(Identical(back.value, m.value));
         EXPECT_EQ(back.key, m.key);
+        EXPECT_EQ(back.user, m.user);
+        EXPECT_EQ(back.credential, m.credential);
+        EXPECT_EQ(back.features, m.features);
     }
 }
 
@@ -356,6 +376,13 @@ TEST(WireMessage, RefusesMalformedMessages) {
          })},
         {"object id above 32 bits", Cbor([](QCborStreamWriter& w) {
              w.startArray(2), w.append(4), w.append(quint64{1} << 32), w.endArray();
+         })},
+        {"a credential without a user", Cbor([](QCborStreamWriter& w) {
+             w.startArray(4), w.append(1), w.append(QLatin1String("p")), w.append(QLatin1String(""));
+             w.append(QLatin1String("secret")), w.endArray();
+         })},
+        {"created with two feature fields", Cbor([](QCborStreamWriter& w) {
+             w.startArray(4), w.append(16), w.append(1), w.append(1), w.append(1), w.endArray();
          })},
         {"indefinite message", Cbor([](QCborStreamWriter& w) { w.startArray(), w.append(4), w.append(1), w.endArray(); })},
         {"member not a text", Cbor([](QCborStreamWriter& w) {

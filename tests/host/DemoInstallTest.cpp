@@ -7,6 +7,9 @@
 
 #include "DemoInstallation.h"
 #include "HostTestSupport.h"
+#include "ReportCounterStore.h"
+#include "WorkCenterDirectory.h"
+#include "dmReportCounter.h"
 #include "kv/Registry.h"
 #include "runtime/MirrexGeneratorU.h"
 #include "runtime/VornikINI.h"
@@ -132,6 +135,47 @@ TEST_F(DemoInstallTest, UsingTheInstallationSetsOnlyWhatIsNotSetAlready) {
     EXPECT_EQ(qEnvironmentVariable("KVN_HELP_DIR"), Install().HelpFolder());
     EXPECT_EQ(set.size(), 4);
     EXPECT_FALSE(set.join(' ').contains("KVN_SAMPLE_DB"));
+}
+
+// The demo's users have rights rows, so the demo also works with a server that
+// denies users without one; a row edited by hand survives granting again.
+TEST_F(DemoInstallTest, TheDemoUsersHaveRightsRowsAndEditedRowsStay) {
+    for (const char* name : {"KVN_SAMPLE_DB", "KVN_APPSERVER_DB"}) SetEnv(name, std::nullopt);
+    Install().UseForThisProcess();
+    QString why;
+    const int added = Install().GrantDemoRights(&why);
+    ASSERT_GT(added, 0) << why.toStdString();
+
+    const WorkCenterDirectory directory = ReadWorkCenterDirectory(Install().SampleDatabase());
+    ASSERT_FALSE(directory.Users.empty());
+    ASSERT_FALSE(directory.Programs.empty());
+    EXPECT_EQ(added, static_cast<int>(directory.Users.size() * directory.Programs.size()));
+    const std::string db = Install().AppServerDatabase().toStdString();
+    {
+        appserver::TReportCounterStore store(db);
+        for (const UserEntry& user : directory.Users)
+            for (const ProgramEntry& program : directory.Programs)
+                EXPECT_TRUE(store.Rights(user.ID.toStdString(), program.Code.toStdString()))
+                    << user.ID.toStdString() << " " << program.Code.toStdString();
+    }
+
+    // What a denying server answers the first user for the first program.
+    const std::string user = directory.Users.front().ID.toStdString();
+    const std::string program = directory.Programs.front().Code.toStdString();
+    appserver::TdmReportCounter::Policy deny;
+    deny.denyWithoutRights = true;
+    const Variant server(appserver::CreateReportCounter(db, deny));
+    Variant power =
+        server.Call("GetPower", Variant::ArrayOf({Variant("DB"), Variant(user), Variant(program), Variant("")}));
+    EXPECT_EQ(power[1].ToString(), program + ",Y,Y,YYYYYYYY,,");
+
+    {
+        appserver::TReportCounterStore store(db);
+        store.SetRights(user, program, appserver::RightsRow{program + ",Y,N,YNNNNNNN,,", "", "", "", {}});
+    }
+    EXPECT_EQ(Install().GrantDemoRights(&why), 0) << why.toStdString();
+    appserver::TReportCounterStore store(db);
+    EXPECT_EQ(store.Rights(user, program)->power, program + ",Y,N,YNNNNNNN,,");
 }
 
 TEST(DemoInstallationTest, AFolderWithoutARegistryFileIsNoInstallation) {

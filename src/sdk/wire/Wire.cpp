@@ -408,17 +408,17 @@ Message ErrorMessage(std::string text) {
 }
 
 // Layout: a CBOR array led by the operation number.
-//   Create [1, progId (, user, credential)]
+//   Create [1, progId (, user, credential)]   (the long form: see Message::features)
 //   Invoke [2, object, member, kind, [args] (, key)]
 //   FetchRows [3, object, name]   Release [4, object]
-//   Created [16, object]          Result [17, value, [args]]
+//   Created [16, object (, features)]         Result [17, value, [args]]
 //   Rows [18, value]              Error [31, text]
 std::string EncodeMessage(const Message& m) {
     Encoder e;
     switch (m.op) {
     case Op::Create:
-        e.StartArray(m.user.empty() ? 2 : 4), e.UInt(1), e.Text(m.text);
-        if (!m.user.empty()) e.Text(m.user), e.Text(m.credential);
+        e.StartArray(m.user.empty() && m.features == 0 ? 2 : 4), e.UInt(1), e.Text(m.text);
+        if (!m.user.empty() || m.features != 0) e.Text(m.user), e.Text(m.credential);
         break;
     case Op::Invoke:
         e.StartArray(m.key.empty() ? 5 : 6), e.UInt(2), e.UInt(m.objectId), e.Text(m.text),
@@ -433,7 +433,8 @@ std::string EncodeMessage(const Message& m) {
         e.StartArray(2), e.UInt(4), e.UInt(m.objectId);
         break;
     case Op::Created:
-        e.StartArray(2), e.UInt(16), e.UInt(m.objectId);
+        e.StartArray(m.features == 0 ? 2 : 3), e.UInt(16), e.UInt(m.objectId);
+        if (m.features != 0) e.UInt(m.features);
         break;
     case Op::Result:
         e.StartArray(3), e.UInt(17);
@@ -474,7 +475,9 @@ Message DecodeMessage(std::string_view body, const DecodeLimits& limits) {
         if (*count == 4) {
             m.user = d.Text();
             m.credential = d.Text();
-            if (m.user.empty()) Fail("malformed sign-in");
+            // Empty both: the long form without signing in.
+            if (m.user.empty() && !m.credential.empty()) Fail("malformed sign-in");
+            m.features = kFeatureKeys;
         }
         break;
     case 2:
@@ -498,7 +501,9 @@ Message DecodeMessage(std::string_view body, const DecodeLimits& limits) {
         expectCount(2), m.op = Op::Release, m.objectId = static_cast<std::uint32_t>(d.UInt(maxId));
         break;
     case 16:
-        expectCount(2), m.op = Op::Created, m.objectId = static_cast<std::uint32_t>(d.UInt(maxId));
+        if (*count != 2 && *count != 3) Fail("malformed message");
+        m.op = Op::Created, m.objectId = static_cast<std::uint32_t>(d.UInt(maxId));
+        if (*count == 3) m.features = static_cast<std::uint32_t>(d.UInt(maxId));
         break;
     case 17:
         expectCount(3), m.op = Op::Result;
