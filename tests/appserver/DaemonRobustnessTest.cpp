@@ -683,7 +683,7 @@ TEST_F(DaemonTest, ConcurrentClientsEachGetTheirOwnJobNumbers) {
 // Test-only certificates (tests/appserver/data): a CA, a server certificate it
 // issued for localhost and 127.0.0.1 with its key, and an unrelated CA.
 QString TestCertificate(const char* name) {
-    return QStringLiteral(KV_SOURCE_DIR "/tests/appserver/data/") + QString::fromLatin1(name);
+    return QString::fromUtf8(test::SourceDir()) + QStringLiteral("/tests/appserver/data/") + QString::fromLatin1(name);
 }
 
 // A daemon serving TLS and asking for sign-in.
