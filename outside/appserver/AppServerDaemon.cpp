@@ -8,6 +8,9 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 
+#include <string>
+
+#include "kv/BoundedFile.h"
 
 namespace kv::appserver {
 namespace {
@@ -242,12 +245,17 @@ std::optional<QSslConfiguration> ServerTlsConfiguration(const QString& certifica
     };
     if (!QSslSocket::supportsSsl())
         return fail(QStringLiteral("this Qt has no TLS backend (is its OpenSSL plugin installed?)"));
-    const QList<QSslCertificate> chain = QSslCertificate::fromPath(certificateFile, QSsl::Pem);
+    // Regular files of bounded size only: a path from a profile or command line
+    // naming a FIFO or device must not hang or flood the start.
+    constexpr std::size_t kMaxPemBytes = 1024 * 1024;
+    std::string bytes, why;
+    if (!ReadRegularFile(certificateFile.toStdString(), kMaxPemBytes, bytes, &why))
+        return fail(QString::fromStdString(why));
+    const QList<QSslCertificate> chain = QSslCertificate::fromData(QByteArray::fromStdString(bytes), QSsl::Pem);
     if (chain.isEmpty() || chain.front().isNull())
         return fail(QStringLiteral("no PEM certificate in %1").arg(certificateFile));
-    QFile file(keyFile);
-    if (!file.open(QIODevice::ReadOnly)) return fail(QStringLiteral("cannot read %1: %2").arg(keyFile, file.errorString()));
-    const QByteArray pem = file.readAll();
+    if (!ReadRegularFile(keyFile.toStdString(), kMaxPemBytes, bytes, &why)) return fail(QString::fromStdString(why));
+    const QByteArray pem = QByteArray::fromStdString(bytes);
     QSslKey key;
     for (QSsl::KeyAlgorithm algorithm : {QSsl::Ec, QSsl::Rsa}) {
         key = QSslKey(pem, algorithm, QSsl::Pem, QSsl::PrivateKey);

@@ -4,7 +4,7 @@
 //   kvappserver [--listen ADDRESS] [--port N] [--db FILE] [--max-frame BYTES]
 //               [--max-sessions N] [--frame-timeout-ms MS] [--idle-timeout-ms MS]
 //               [--require-sign-in] [--deny-without-rights] [--allow-insecure-remote]
-//               [--tls-cert FILE --tls-key FILE]
+//               [--tls-cert FILE --tls-key FILE] [--profile FILE]
 //   kvappserver --db FILE --set-credential USER     (reads the secret from stdin)
 //
 // Listens on 127.0.0.1 port 211 unless told otherwise; --port 0 picks a free port.
@@ -17,6 +17,8 @@
 // private key (PEM). Listening on an address other than a loopback one needs
 // both TLS and sign-in; without them it is refused unless
 // --allow-insecure-remote says the network is trusted (with a warning).
+// --profile: the certificate, key and the sign-in and rights flags are read from
+// this server profile (see ServerProfile.h); what the command line says wins.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -25,6 +27,7 @@
 
 #include "AppServerDaemon.h"
 #include "ReportCounterStore.h"
+#include "ServerProfile.h"
 
 namespace {
 
@@ -78,10 +81,22 @@ int main(int argc, char** argv) {
     const QCommandLineOption tlsKeyOption(QStringLiteral("tls-key"),
                                           QStringLiteral("Private key (PEM) of the --tls-cert certificate."),
                                           QStringLiteral("FILE"));
+    const QCommandLineOption profileOption(
+        QStringLiteral("profile"),
+        QStringLiteral("Server profile (INI): [AppServer] TlsCertificate, TlsKey, RequireSignIn, DenyWithoutRights."),
+        QStringLiteral("FILE"));
     parser.addOptions({listenOption, portOption, dbOption, maxFrameOption, maxSessionsOption, frameTimeoutOption,
                        idleTimeoutOption, signInOption, denyOption, insecureOption, setCredentialOption,
-                       tlsCertOption, tlsKeyOption});
+                       tlsCertOption, tlsKeyOption, profileOption});
     parser.process(app);
+
+    ServerProfile profile;
+    if (parser.isSet(profileOption)) {
+        QString error;
+        auto read = ReadServerProfile(parser.value(profileOption), &error);
+        if (!read) return Fail(error);
+        profile = *read;
+    }
 
     TAppServerDaemon::Options options;
     if (!options.address.setAddress(parser.value(listenOption)))
@@ -134,8 +149,18 @@ int main(int argc, char** argv) {
         QString error;
         options.tls = ServerTlsConfiguration(parser.value(tlsCertOption), parser.value(tlsKeyOption), &error);
         if (!options.tls) return Fail(error);
+    } else if (!profile.tlsCertificate.isEmpty() || !profile.tlsKey.isEmpty()) {
+        // A profile that asks for TLS and cannot have it stops the start: serving
+        // plain instead would send credentials in the clear.
+        if (profile.tlsCertificate.isEmpty() || profile.tlsKey.isEmpty())
+            return Fail(QStringLiteral("server profile %1: TlsCertificate and TlsKey go together")
+                            .arg(parser.value(profileOption)));
+        QString error;
+        options.tls = ServerTlsConfiguration(profile.tlsCertificate, profile.tlsKey, &error);
+        if (!options.tls)
+            return Fail(QStringLiteral("server profile %1: %2").arg(parser.value(profileOption), error));
     }
-    const bool signIn = parser.isSet(signInOption);
+    const bool signIn = parser.isSet(signInOption) || profile.requireSignIn.value_or(false);
     // Beyond loopback, credentials and data cross a network: only encrypted and
     // signed in, unless the operator says otherwise.
     if (!options.address.isLoopback() && !(options.tls && signIn)) {
@@ -150,7 +175,7 @@ int main(int argc, char** argv) {
                      options.address.toString().toLocal8Bit().constData(), missing);
     }
     TdmReportCounter::Policy policy;
-    policy.denyWithoutRights = parser.isSet(denyOption);
+    policy.denyWithoutRights = parser.isSet(denyOption) || profile.denyWithoutRights.value_or(false);
     options.factory = ReportCounterFactory(database, policy);
     if (signIn) options.signIn = StoredCredentials(database);
 

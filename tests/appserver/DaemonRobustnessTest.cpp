@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSslSocket>
@@ -19,6 +21,7 @@
 
 #include "AppServerTestSupport.h"
 #include "ReportCounterStore.h"
+#include "ServerProfile.h"
 #include "dmReportCounter.h"
 #include "kv/Wire.h"
 #include "platform/SocketConnection.h"
@@ -829,6 +832,134 @@ TEST(Daemon, ListeningBeyondLoopbackNeedsTlsAndSignIn) {
         daemon.terminate();
         daemon.waitForFinished(5000);
     }
+}
+
+// A daemon that takes its certificate, key and sign-in from a server profile
+// alone. The profile sits beside copies of the certificate and key and names them
+// relative to its folder, in keys of mixed case.
+class ProfileDaemonTest : public TlsDaemonTest {
+protected:
+    QString ProfilePath() const { return dir_.path() + QStringLiteral("/server.ini"); }
+    QStringList ExtraArguments() const override { return {QStringLiteral("--profile"), ProfilePath()}; }
+    void Prepare() override {
+        TlsDaemonTest::Prepare();
+        ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("tls")));
+        ASSERT_TRUE(QFile::copy(TestCertificate("server.pem"), dir_.path() + QStringLiteral("/tls/server.pem")));
+        ASSERT_TRUE(QFile::copy(TestCertificate("server.key"), dir_.path() + QStringLiteral("/tls/server.key")));
+        QFile profile(ProfilePath());
+        ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+        profile.write("; the server's own settings\n"
+                      "[Other]\nTlsCertificate=missing.pem\n"
+                      "[ appserver ]\n  TLSCERTIFICATE = tls/server.pem  \ntlskey=\"tls/server.key\"\nRequireSignIn=1\n");
+    }
+};
+
+TEST_F(ProfileDaemonTest, TheProfileAloneGivesTlsAndSignIn) {
+    auto connection = Connection(TestCertificate("test-ca.pem"));
+    ASSERT_NO_THROW(connection->Open());
+    EXPECT_EQ(connection->AppServer().Call("Request", test::SampleRequest("U01")).ToString().size(), 8u);
+    connection->Close();
+
+    auto plain = Connection(QString(), false);
+    EXPECT_THROW(plain->Open(), EOleError) << "the server speaks TLS only";
+    qunsetenv("KVN_APPSERVER_USER");
+    qunsetenv("KVN_APPSERVER_CREDENTIAL");
+    auto anonymous = Connection(TestCertificate("test-ca.pem"));
+    anonymous->SetUserName(QString());
+    anonymous->SetCredential(QString());
+    EXPECT_THROW(
+        {
+            anonymous->Open();
+            anonymous->AppServer().Call("Request", test::SampleRequest("U01"));
+        },
+        EOleError)
+        << "the profile asked for sign-in";
+    EXPECT_TRUE(daemon_->Running());
+}
+
+// Sections and keys without regard to case, values trimmed and unquoted, the
+// first of two equal keys counts, relative paths against the profile's folder.
+TEST(ServerProfile, ReadsTheClassicProfileFormat) {
+    struct Case {
+        const char* what;
+        const char* text;
+        const char* certificate;  // "" : none
+        std::optional<bool> signIn;
+        std::optional<bool> deny;
+    } cases[] = {
+        {"plain", "[AppServer]\nTlsCertificate=a.pem\nRequireSignIn=1\nDenyWithoutRights=0\n", "/etc/kv/a.pem", true,
+         false},
+        {"case and blanks", "\xEF\xBB\xBF[APPSERVER]\r\n  tlscertificate =  sub/a.pem \r\nrequiresignin= yes\r\n",
+         "/etc/kv/sub/a.pem", true, std::nullopt},
+        {"quoted absolute", "[appserver]\nTlsCertificate='/srv/x.pem'\n", "/srv/x.pem", std::nullopt, std::nullopt},
+        {"first key counts", "[AppServer]\nRequireSignIn=0\nREQUIRESIGNIN=1\n", "", false, std::nullopt},
+        {"sections merge", "[AppServer]\nRequireSignIn=1\n[Other]\nDenyWithoutRights=1\n[appserver]\nDenyWithoutRights=off\n",
+         "", true, false},
+        {"comments, keys outside the section", "TlsCertificate=no.pem\n;[AppServer]\n[Other]\nRequireSignIn=1\n", "",
+         std::nullopt, std::nullopt},
+        {"a section without its bracket", "[AppServer\nDenyWithoutRights=2\n", "", std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        const auto profile = appserver::ParseServerProfile(c.text, QStringLiteral("/etc/kv"), &error);
+        ASSERT_TRUE(profile) << c.what << ": " << error.toStdString();
+        EXPECT_EQ(profile->tlsCertificate.toStdString(), c.certificate) << c.what;
+        EXPECT_EQ(profile->requireSignIn, c.signIn) << c.what;
+        EXPECT_EQ(profile->denyWithoutRights, c.deny) << c.what;
+    }
+}
+
+// A profile the daemon cannot follow stops the start with the reason; it never
+// falls back to plain TCP or to no sign-in.
+TEST(Daemon, RefusesAProfileItCannotFollow) {
+    if (!QSslSocket::supportsSsl()) GTEST_SKIP() << "Qt has no TLS backend here";
+    QTemporaryDir dir;
+    const QString db = dir.path() + QStringLiteral("/appserver.sqlite");
+    const QString program = QString::fromStdString(test::BinDir()) + QStringLiteral("/kvappserver");
+    const QString key = TestCertificate("server.key"), certificate = TestCertificate("server.pem");
+    struct Case {
+        const char* what;
+        QByteArray text;  // empty: the profile is not written
+        QByteArray refusal;
+    } cases[] = {
+        {"a missing certificate", "[AppServer]\nTlsCertificate=missing.pem\nTlsKey=" + key.toUtf8() + "\n",
+         "cannot open " + dir.path().toUtf8() + "/missing.pem"},
+        {"a certificate that is a folder", "[AppServer]\nTlsCertificate=.\nTlsKey=" + key.toUtf8() + "\n",
+         "is not a regular file"},
+        {"a key that is no key", "[AppServer]\nTlsCertificate=" + certificate.toUtf8() + "\nTlsKey=" +
+                                     certificate.toUtf8() + "\n",
+         "no unencrypted EC or RSA private key"},
+        {"a certificate without its key", "[AppServer]\nTlsCertificate=" + certificate.toUtf8() + "\n", "go together"},
+        {"a flag that is no flag", "[AppServer]\nRequireSignIn=yess\n", "RequireSignIn wants 1 or 0"},
+        {"a missing profile", QByteArray(), "the server profile cannot be read"},
+        {"a profile too large", "[AppServer]\n" + QByteArray(70 * 1024, ';'), "the server profile cannot be read"},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.path() + QStringLiteral("/profile.ini");
+        QFile::remove(path);
+        if (!c.text.isEmpty()) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.text);
+        }
+        QProcess daemon;
+        daemon.start(program, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"), db,
+                               QStringLiteral("--profile"), path});
+        ASSERT_TRUE(daemon.waitForFinished(10000)) << c.what;
+        EXPECT_NE(daemon.exitCode(), 0) << c.what;
+        const QByteArray errors = daemon.readAllStandardError();
+        EXPECT_NE(errors.indexOf(c.refusal), -1) << c.what << ": " << errors.constData();
+    }
+    // The command line wins: its certificate and key serve although the profile's do not exist.
+    const QString path = dir.path() + QStringLiteral("/profile.ini");
+    QFile::remove(path);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[AppServer]\nTlsCertificate=missing.pem\nTlsKey=missing.key\n");
+    file.close();
+    test::DaemonProcess daemon(db, {QStringLiteral("--profile"), path, QStringLiteral("--tls-cert"), certificate,
+                                    QStringLiteral("--tls-key"), key});
+    EXPECT_NE(daemon.Port(), 0) << daemon.Errors().toStdString();
 }
 
 }  // namespace
