@@ -51,8 +51,13 @@ std::optional<HostOptions> ParseHostOptions(const QStringList& arguments) {
     const QCommandLineOption outcome("outcome", "Also write the session's transcript to this file.", "file");
     const QCommandLineOption install(
         "install", "Use the demo installation in this folder (registry file, modules, data).", "dir");
-    parser.addOptions(
-        {help, version, plugin, program, user, company, db, headless, request, mode, screenshot, outcome, install});
+    const QCommandLineOption credentialFile(
+        "credential-file", "Sign in to the application server as --user with the credential in this file's first line.",
+        "file");
+    const QCommandLineOption credentialStdin("credential-stdin",
+                                             "Sign in as --user with the credential read from standard input.");
+    parser.addOptions({help, version, plugin, program, user, company, db, headless, request, mode, screenshot, outcome,
+                       install, credentialFile, credentialStdin});
 
     if (!parser.parse(arguments)) {
         std::cerr << "kvhost: " << parser.errorText().toStdString() << "\n";
@@ -71,6 +76,16 @@ std::optional<HostOptions> ParseHostOptions(const QStringList& arguments) {
         return std::nullopt;
     }
 
+    if (parser.isSet(credentialFile) && parser.isSet(credentialStdin)) {
+        std::cerr << "kvhost: --credential-file and --credential-stdin exclude each other\n";
+        return std::nullopt;
+    }
+    // A credential belongs to one user: the host never guesses whose it is.
+    if ((parser.isSet(credentialFile) || parser.isSet(credentialStdin)) && parser.value(user).trimmed().isEmpty()) {
+        std::cerr << "kvhost: a credential needs the --user it belongs to\n";
+        return std::nullopt;
+    }
+
     HostOptions options;
     options.PluginPath = AbsoluteOrEmpty(parser.value(plugin));
     options.ProgramCode = parser.value(program).trimmed().toUpper();
@@ -83,6 +98,8 @@ std::optional<HostOptions> ParseHostOptions(const QStringList& arguments) {
     options.ScreenshotPath = AbsoluteOrEmpty(parser.value(screenshot));
     options.OutcomePath = AbsoluteOrEmpty(parser.value(outcome));
     options.InstallDir = AbsoluteOrEmpty(parser.value(install));
+    options.CredentialFile = AbsoluteOrEmpty(parser.value(credentialFile));
+    options.CredentialStdin = parser.isSet(credentialStdin);
     return options;
 }
 

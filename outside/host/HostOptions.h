@@ -30,6 +30,10 @@ struct HostOptions {
     QString OutcomePath;
     // A demo installation whose registry file, modules and data are used.
     QString InstallDir;
+    // UserID's credential for the application server, read from this file or
+    // from standard input (see HostSignIn.h); needs UserID.
+    QString CredentialFile;
+    bool CredentialStdin = false;
 };
 
 // Parses the command line (program name first); --help and --version print

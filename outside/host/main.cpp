@@ -13,6 +13,7 @@
 #include "HostRequest.h"
 #include "HostScreenshot.h"
 #include "HostSession.h"
+#include "HostSignIn.h"
 #include "ProgramRunner.h"
 #include "WorkCenter.h"
 #include "WorkCenterDirectory.h"
@@ -69,6 +70,8 @@ bool PrepareSetup(const HostOptions& options, HostLog& log, HostSetup& setup) {
         else if (granted > 0) Report(log, QStringLiteral("install: rights rows added: %1").arg(granted));
         programFolder = install.ClientModules();
     }
+    // Before any plug-in is loaded: its connection reads the sign-in when it opens.
+    if (!SignInForPlugIns(options, std::cin, log)) return false;
     setup.Request = BuildHostRequest(options.RequestFile, options.Mode, &error);
     if (!error.isEmpty()) {
         Report(log, QStringLiteral("error: ") + error);

@@ -82,6 +82,24 @@ TEST_F(KvhostTest, ADemoInstallationProvidesThePlugInRegistryAndData) {
     EXPECT_TRUE(QFileInfo(demo + "/Data/FenmorSample.sqlite").isFile());
 }
 
+// kvhost signs in with the credential in a file: the plug-in sees it, the output
+// and the transcript file do not.
+TEST_F(KvhostTest, TheCredentialReachesThePlugInButNotTheTranscript) {
+    const QString secret = QStringLiteral("kvhost-s3cret");
+    SetEnv("KVN_APPSERVER_USER", std::nullopt);
+    SetEnv("KVN_APPSERVER_CREDENTIAL", std::nullopt);
+    SetEnv("KVN_TEST_PROGRAM", QStringLiteral("signin=note;credential=") + secret);
+    const QString credential = Path("U01.credential"), outcome = Path("Log/outcome.txt");
+    WriteFile(credential, secret.toStdString() + "\n");
+    const ProcessResult r = Kvhost({"--headless", "--plugin", kTestProgram, "--user", "U01", "--credential-file",
+                                    credential, "--outcome", outcome});
+    ASSERT_EQ(r.ExitCode, kExitAccepted) << r.Out.toStdString() << r.Err.toStdString();
+    EXPECT_TRUE(r.Out.contains("sign-in: U01 (credential from " + credential + ")\n")) << r.Out.toStdString();
+    EXPECT_TRUE(r.Out.contains("\"signin-user=U01\"")) << r.Out.toStdString();
+    EXPECT_TRUE(r.Out.contains("\"signin-credential=matches\"")) << r.Out.toStdString();
+    EXPECT_FALSE((r.Out + r.Err + ReadText(outcome)).contains(secret));
+}
+
 TEST_F(KvhostTest, CommandLinesItCannotCarryOutAreUsageErrors) {
     WriteFile(Path("plain"), "a file, not a folder");
     const struct Case {
@@ -95,6 +113,8 @@ TEST_F(KvhostTest, CommandLinesItCannotCarryOutAreUsageErrors) {
         {"request file missing", {"--headless", "--request", Path("none.json")}, "none.json"},
         {"no installation", {"--headless", "--install", Path("nowhere")}, "demo-install"},
         {"transcript not writable", {"--headless", "--outcome", Path("plain/outcome.txt")}, "cannot write"},
+        {"credential without its user", {"--headless", "--credential-file", Path("plain")}, "--user"},
+        {"credential file missing", {"--headless", "--user", "U01", "--credential-file", Path("none")}, "none"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -64,6 +64,7 @@ public:
         Note("ProductID", HostObject.Get("ProductID").ToString());
         Note("GetMessage", HostObject.Call("GetMessage", "E", "000038").ToString());
         NoteParameters(params);
+        if (Setting("signin") == "note") NoteSignIn();
         if (params.IsArray() && params.HighBound() >= 1) {
             user_ = params[0].ToString();
             company_ = params[1].ToString();
@@ -108,6 +109,17 @@ public:
     ~TestController() override { CloseForm(); }
 
 private:
+    // The sign-in this process's application-server connection would send. The
+    // credential itself is never noted (notes reach the host's transcript): only
+    // whether it is the one the test expects.
+    void NoteSignIn() {
+        const char* user = std::getenv("KVN_APPSERVER_USER");
+        const char* credential = std::getenv("KVN_APPSERVER_CREDENTIAL");
+        Note("signin-user", user ? user : "");
+        Note("signin-credential", !credential || !*credential             ? "none"
+                                  : credential == Setting("credential") ? "matches"
+                                                                        : "differs");
+    }
     void Note(const std::string& name, const std::string& value) { notes_.emplace_back(name + "=" + value); }
 
     void NoteParameters(const kv::Variant& params) {
