@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/FlagScope.h"
+
 namespace kv {
 
 namespace {
@@ -14,19 +16,6 @@ namespace {
 // Room beside the caption: the face is drawn 2 pixels inside the tab on each side,
 // and the caption keeps a margin from it.
 constexpr int kTabPadding = 16;
-
-// Sets a flag for the lifetime of a scope.
-class TFlagScope {
-public:
-    explicit TFlagScope(bool& flag) : FFlag(flag), FOld(std::exchange(flag, true)) {}
-    ~TFlagScope() { FFlag = FOld; }
-    TFlagScope(const TFlagScope&) = delete;
-    TFlagScope& operator=(const TFlagScope&) = delete;
-
-private:
-    bool& FFlag;
-    bool FOld;
-};
 
 }  // namespace
 

@@ -9,25 +9,13 @@
 
 #include "platform/DateTime.h"
 #include "platform/Dispatch.h"
+#include "platform/FlagScope.h"
 #include "platform/Forms.h"
 #include "runtime/LibStrs.h"
 
 namespace kv {
 
 namespace {
-
-// Sets a flag for the lifetime of a scope.
-class TFlagScope {
-public:
-    explicit TFlagScope(bool& flag) : FFlag(flag), FOld(flag) { flag = true; }
-    ~TFlagScope() { FFlag = FOld; }
-    TFlagScope(const TFlagScope&) = delete;
-    TFlagScope& operator=(const TFlagScope&) = delete;
-
-private:
-    bool& FFlag;
-    bool FOld;
-};
 
 // The text of column c of a row: the caption for 0, else sub-item c - 1 (empty
 // when missing).

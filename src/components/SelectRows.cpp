@@ -176,11 +176,11 @@ void TRowEngine::AddRowToWholeList(TRowStore& store, const QStringList& values) 
     FRowsInShape = true;
 }
 
-void TRowEngine::AddRowInPlace(TRowStore& store, QStringList values) {
+int TRowEngine::InsertCountedRow(TRowStore& store, int row, QStringList values) {
     const int subItems = static_cast<int>(values.size()) - 1;
     if (subItems > FMaxSubItems) PadRowsTo(store, subItems);
     while (values.size() - 1 < FMaxSubItems) values.append(QString());
-    const int row = SortedInsertPosition(store, values);
+    if (row < 0) row = SortedInsertPosition(store, values);
     store.InsertRow(row, values);
     // A change handler may have refused or rewritten the texts: the row is then
     // not where the order wants it, and the whole list is taken in next time.
@@ -188,28 +188,21 @@ void TRowEngine::AddRowInPlace(TRowStore& store, QStringList values) {
     if (held != values) {
         FRowsInShape = false;
         RecountTexts(store);
-        return;
+        return -1;
     }
     CountRowTexts(held, +1);
-    RemoveDuplicateNeighbours(store, row);
+    return row;
+}
+
+void TRowEngine::AddRowInPlace(TRowStore& store, QStringList values) {
+    const int row = InsertCountedRow(store, -1, std::move(values));
+    if (row >= 0) RemoveDuplicateNeighbours(store, row);
 }
 
 void TRowEngine::AddWaitingRow(TRowStore& store, QStringList values) {
-    const int subItems = static_cast<int>(values.size()) - 1;
-    if (subItems > FMaxSubItems) PadRowsTo(store, subItems);
-    while (values.size() - 1 < FMaxSubItems) values.append(QString());
-    const int row = store.RowCount();
+    // Waiting rows are appended and put in order as a whole at the end.
     ++FWaitingRows;
-    store.InsertRow(row, values);
-    // A change handler refused or rewrote the texts: the rows are then put in
-    // order as a whole at the end.
-    const QStringList held = store.Row(row);
-    if (held != values) {
-        FRowsInShape = false;
-        RecountTexts(store);
-        return;
-    }
-    CountRowTexts(held, +1);
+    InsertCountedRow(store, store.RowCount(), std::move(values));
 }
 
 void TRowEngine::PlaceWaitingRows(TRowStore& store) {

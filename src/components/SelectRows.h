@@ -130,6 +130,10 @@ private:
     void AddRowToWholeList(TRowStore& store, const QStringList& values);
     void AddRowInPlace(TRowStore& store, QStringList values);
     void AddWaitingRow(TRowStore& store, QStringList values);
+    // Pads the row to the list's sub-items and inserts it at row (its place in the
+    // order when row < 0), counting its texts. The row where it stands, or -1 when
+    // a change handler refused or rewrote it (the list is then out of shape).
+    int InsertCountedRow(TRowStore& store, int row, QStringList values);
     int SortedInsertPosition(const TRowStore& store, const QStringList& values) const;
     std::vector<QStringList> RowTexts(const TRowStore& store) const;
     // The rows (indexes into texts) in the list order: those before first are in

@@ -53,6 +53,14 @@ public:
         return texts;
     }
     void Clear() { boxes_.clear(); }
+    // Components that detect misuse show an error box with an OK button alone:
+    // every box recorded is one.
+    void ExpectOnlyErrorsWithOk() const {
+        for (const ShownBox& box : boxes_) {
+            EXPECT_EQ(box.Type, mtError) << box.Text.toStdString();
+            EXPECT_EQ(box.Buttons, std::vector<TMsgDlgBtn>{mbOK}) << box.Text.toStdString();
+        }
+    }
 
 private:
     void Record(TForm& form) {

@@ -51,15 +51,7 @@ protected:
 
 class F2ButtonTest : public ::testing::Test {
 protected:
-    void TearDown() override { ExpectErrorsWithOk(); }
-
-    // Every box these components show is an error with an OK button alone.
-    void ExpectErrorsWithOk() const {
-        for (const test::ShownBox& box : boxes.Boxes()) {
-            EXPECT_EQ(box.Type, mtError) << box.Text.toStdString();
-            EXPECT_EQ(box.Buttons, std::vector<TMsgDlgBtn>{mbOK}) << box.Text.toStdString();
-        }
-    }
+    void TearDown() override { boxes.ExpectOnlyErrorsWithOk(); }
 
     test::MessageBoxRecorder boxes;
     test::FormFixture<LookupForm> form;
