@@ -13,6 +13,9 @@
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
 
 #include "kv/Utf8.h"
 #include "kv/Wire.h"
@@ -113,14 +116,34 @@ QString ConnectionNameFor(const void* store) {
     return QStringLiteral("kv-appserver-%1-%2").arg(reinterpret_cast<quintptr>(store), 0, 16).arg(++counter);
 }
 
+// Writers of one database file in this process queue here before they ask SQLite
+// for its write lock. Left to SQLite's busy handler, each waiting session sleeps in
+// growing steps (tens of milliseconds) instead of waking when the writer before it
+// commits: with many sessions, a submission's p99 grew tenfold. Other processes
+// sharing the file still wait through the busy timeout.
+std::mutex& WriterMutexFor(const std::string& path) {
+    static std::mutex guard;
+    static std::map<std::string, std::unique_ptr<std::mutex>> writers;
+    std::error_code ec;
+    std::string key = std::filesystem::weakly_canonical(path, ec).string();
+    if (ec || key.empty()) key = path;
+    const std::lock_guard lock(guard);
+    std::unique_ptr<std::mutex>& writer = writers[key];
+    if (!writer) writer = std::make_unique<std::mutex>();
+    return *writer;
+}
+
 }  // namespace
 
 // One write transaction. BEGIN IMMEDIATE takes the write lock up front, so two
-// writers never deadlock upgrading a read lock; the busy timeout makes the second
-// one wait.
+// writers never deadlock upgrading a read lock; writers of this process take
+// turns on the file's mutex first, and the busy timeout makes one of another
+// process wait.
 class TReportCounterStore::Transaction {
 public:
-    explicit Transaction(const QSqlDatabase& db) : db_(db) { ExecDirect(db_, "BEGIN IMMEDIATE"); }
+    Transaction(const QSqlDatabase& db, std::mutex& writer) : turn_(writer), db_(db) {
+        ExecDirect(db_, "BEGIN IMMEDIATE");
+    }
     ~Transaction() {
         if (!done_) {
             QSqlQuery q(db_);
@@ -133,6 +156,8 @@ public:
     }
 
 private:
+    // Declared first: held until the transaction has ended either way.
+    std::unique_lock<std::mutex> turn_;
     QSqlDatabase db_;
     bool done_ = false;
 };
@@ -165,6 +190,7 @@ std::string TReportCounterStore::DefaultPath() {
 
 void TReportCounterStore::Open() {
     if (path_.empty()) throw EStoreError("no database file given");
+    writer_ = &WriterMutexFor(path_);
     const QFileInfo info(QText(path_));
     if (!info.absoluteDir().exists())
         throw EStoreError("the folder of the database file does not exist: " + info.absolutePath().toStdString());
@@ -192,7 +218,7 @@ void TReportCounterStore::CreateSchema() {
     // A file already in the current layout needs no write: opening it must not
     // wait for another process's write lock.
     if (SchemaVersion() == kSchemaVersion) return;
-    Transaction t(db_);
+    Transaction t(db_, *writer_);
     const int current = SchemaVersion();
     if (current > kSchemaVersion)
         throw EStoreError("the database " + path_ + " was made by a newer application server (schema " +
@@ -295,7 +321,7 @@ std::vector<SchemeRow> TReportCounterStore::LoadSchemes(const std::string& creat
 }
 
 TReportCounterStore::SaveResult TReportCounterStore::SaveScheme(const SchemeRow& row, bool replace) {
-    Transaction t(db_);
+    Transaction t(db_, *writer_);
     QSqlQuery update = Prepare(db_,
                                "UPDATE schemes SET scondition = ?, vcondition = ?, create_date = ?"
                                " WHERE creator = ? AND programme = ? AND ncondition = ?");
@@ -327,7 +353,7 @@ TReportCounterStore::SaveResult TReportCounterStore::SaveScheme(const SchemeRow&
 }
 
 bool TReportCounterStore::DeleteScheme(const SchemeKey& key) {
-    Transaction t(db_);
+    Transaction t(db_, *writer_);
     QSqlQuery q = Prepare(db_, "DELETE FROM schemes WHERE creator = ? AND programme = ? AND ncondition = ?");
     q.addBindValue(Q(key.creator));
     q.addBindValue(Q(key.programme));
@@ -339,7 +365,7 @@ bool TReportCounterStore::DeleteScheme(const SchemeKey& key) {
 }
 
 TReportCounterStore::RenameResult TReportCounterStore::RenameScheme(const SchemeKey& from, const SchemeKey& to) {
-    Transaction t(db_);
+    Transaction t(db_, *writer_);
     QSqlQuery q = Prepare(db_,
                           "UPDATE schemes SET ncondition = ?, name_kind = ?, creator = ?, programme = ?"
                           " WHERE creator = ? AND programme = ? AND ncondition = ?");
@@ -386,7 +412,7 @@ void TReportCounterStore::SetRights(const std::string& user, const std::string& 
     std::vector<Variant> items;
     for (const std::string& item : rights.limitItems) items.emplace_back(item);
     const std::string blob = wire::EncodeVariant(Variant::ArrayOf(std::move(items)));
-    Transaction t(db_);
+    Transaction t(db_, *writer_);
     QSqlQuery q = Prepare(db_,
                           "INSERT OR REPLACE INTO rights (user_id, program, power, extra1, extra2, limit_prefix, limit_items)"
                           " VALUES (?, ?, ?, ?, ?, ?, ?)");
@@ -423,7 +449,7 @@ bool SameBytes(const QByteArray& a, const QByteArray& b) {
 }  // namespace
 
 void TReportCounterStore::SetCredential(const std::string& user, const std::string& secret) {
-    Transaction t(db_);
+    Transaction t(db_, *writer_);
     if (secret.empty()) {
         QSqlQuery q = Prepare(db_, "DELETE FROM credentials WHERE user_id = ?");
         q.addBindValue(Q(user));
@@ -451,7 +477,7 @@ bool TReportCounterStore::CheckCredential(const std::string& user, const std::st
 // ---- jobs -----------------------------------------------------------------------------
 
 std::string TReportCounterStore::AddJob(const NewJob& job) {
-    Transaction t(db_);
+    Transaction t(db_, *writer_);
     if (!job.submitKey.empty()) {
         // Inside the write transaction: a retry racing its own first attempt still
         // sees one job.
@@ -500,7 +526,7 @@ std::string TReportCounterStore::AddJob(const NewJob& job) {
 
 bool TReportCounterStore::AppendJobStatus(const std::string& jobNo, const std::string& status,
                                           const std::string& messages, std::optional<double> clientTime) {
-    Transaction t(db_);
+    Transaction t(db_, *writer_);
     QSqlQuery update = Prepare(db_, "UPDATE jobs SET status = ? WHERE job_no = ?");
     update.addBindValue(Q(status));
     update.addBindValue(Q(jobNo));

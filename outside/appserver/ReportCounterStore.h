@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -136,6 +137,8 @@ private:
     std::string path_;
     QString connection_;
     QSqlDatabase db_;
+    // Writers of this file in this process take it before SQLite's write lock.
+    std::mutex* writer_ = nullptr;
 };
 
 }  // namespace kv::appserver
