@@ -14,31 +14,13 @@
 #include <chrono>
 
 #include "AppServerDaemon.h"
+#include "SampleRequest.h"
 #include "dmReportCounter.h"
 #include "kv/Wire.h"
 #include "platform/SocketConnection.h"
 
 namespace kv {
 namespace {
-
-Variant BenchRequest() {
-    Variant env = Variant::Array(1, 12);
-    const char* texts[] = {"HRWR07", nullptr, nullptr, "C01", "U01", "SDTest60", nullptr, "HRWR07S.Class1", "R"};
-    for (int i = 1; i <= 9; ++i)
-        if (texts[i - 1]) env[i] = Variant(texts[i - 1]);
-    env[2] = Variant(std::int32_t{12});
-    env[3] = Variant(std::int32_t{10});
-    env[7] = Variant::Date(45383.5);
-    env[10] = Variant(std::int32_t{0});
-    env[11] = Variant::Date(45383.5);
-    env[12] = Variant("");
-    Variant names = Variant::Array(1, 10), values = Variant::Array(1, 10);
-    for (int i = 1; i <= 10; ++i) {
-        names[i] = Variant::ArrayOf({Variant("Caption " + std::to_string(i)), Variant("ed" + std::to_string(i))});
-        values[i] = Variant::ArrayOf({Variant("\x04"), Variant("001"), Variant("099")});
-    }
-    return Variant::ArrayOf({env, names, values});
-}
 
 // Echoes every byte back, on a thread of its own.
 class EchoServer {
@@ -97,7 +79,7 @@ double EchoSecondsPerTrip(const std::string& bytes, int rounds) {
 }
 
 std::string RequestFrame() {
-    return wire::EncodeMessageFrame(wire::InvokeMessage(1, "Request", InvokeKind::Method, {BenchRequest()}));
+    return wire::EncodeMessageFrame(wire::InvokeMessage(1, "Request", InvokeKind::Method, {SampleRequest("U01")}));
 }
 
 // The echo is measured just before the benchmark's own loop, under the same load.
@@ -111,7 +93,7 @@ void ReportAgainstEcho(benchmark::State& state, double echo, double secondsPerRe
 void BM_RequestInProcess(benchmark::State& state) {
     QTemporaryDir dir;
     appserver::TdmReportCounter server((dir.path() + QStringLiteral("/bench.sqlite")).toStdString());
-    const Variant request = BenchRequest();
+    const Variant request = SampleRequest("U01");
     std::vector<Variant> args{request};
     const double echo = MeasureEcho();
     const auto start = std::chrono::steady_clock::now();
@@ -136,7 +118,7 @@ void BM_RequestLoopback(benchmark::State& state) {
     connection.SetServerName(QString::fromLatin1(appserver::kReportCounterProgId));
     connection.Open();
     const Variant server = connection.AppServer();
-    const Variant request = BenchRequest();
+    const Variant request = SampleRequest("U01");
     const double echo = MeasureEcho();
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {

@@ -34,31 +34,12 @@
 #include <vector>
 
 #include "ReportCounterStore.h"
+#include "SampleRequest.h"
 #include "kv/Wire.h"
 
 namespace {
 
 using namespace kv;
-
-Variant LoadRequest(const std::string& user) {
-    Variant env = Variant::Array(1, 12);
-    const char* texts[] = {"HRWR07", nullptr, nullptr, "C01", nullptr, "SDTest60", nullptr, "HRWR07S.Class1", "R"};
-    for (int i = 1; i <= 9; ++i)
-        if (texts[i - 1]) env[i] = Variant(texts[i - 1]);
-    env[2] = Variant(std::int32_t{12});
-    env[3] = Variant(std::int32_t{10});
-    env[5] = Variant(user);
-    env[7] = Variant::Date(45383.5);
-    env[10] = Variant(std::int32_t{0});
-    env[11] = Variant::Date(45383.5);
-    env[12] = Variant("");
-    Variant names = Variant::Array(1, 10), values = Variant::Array(1, 10);
-    for (int i = 1; i <= 10; ++i) {
-        names[i] = Variant::ArrayOf({Variant("Caption " + std::to_string(i)), Variant("ed" + std::to_string(i))});
-        values[i] = Variant::ArrayOf({Variant("\x04"), Variant("001"), Variant("099")});
-    }
-    return Variant::ArrayOf({env, names, values});
-}
 
 struct TlsFiles {
     QString certificate = QStringLiteral(KV_SOURCE_DIR "/tests/appserver/data/server.pem");
@@ -154,7 +135,7 @@ Outcome Run(const QString& daemonPath, int clients, int submissions, bool signIn
             const auto created = client.Call(create);
             if (!created || created->op != wire::Op::Created)
                 return void(failures[c] = created ? "no object: " + created->text : "no object");
-            const Variant request = LoadRequest(UserOf(c));
+            const Variant request = SampleRequest(UserOf(c));
             for (int i = 0; i < submissions; ++i) {
                 QElapsedTimer t;
                 t.start();

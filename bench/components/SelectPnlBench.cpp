@@ -16,25 +16,12 @@
 #include <random>
 #include <vector>
 
+#include "BenchRows.h"
 #include "RatioReporter.h"
 #include "components/SelectPnl.h"
 
 namespace kv {
 namespace {
-
-std::vector<QStringList> MakeRows(int count, bool shuffled) {
-    std::vector<QStringList> rows;
-    rows.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        // Every tenth row repeats the one before it in lower case.
-        const int key = i % 10 == 9 ? i - 1 : i;
-        QString caption = QStringLiteral("E%1").arg(key, 7, 10, QLatin1Char('0'));
-        if (key != i) caption = caption.toLower();
-        rows.push_back({caption, QStringLiteral("员工%1").arg(i % 997), QString(i % 13, QLatin1Char('x'))});
-    }
-    if (shuffled) std::shuffle(rows.begin(), rows.end(), std::mt19937(42));
-    return rows;
-}
 
 void AddRows(benchmark::State& state, bool shuffled, bool inUpdate) {
     const int count = static_cast<int>(state.range(0));
