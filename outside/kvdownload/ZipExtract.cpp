@@ -401,37 +401,12 @@ bool RelativeEntryPath(std::string_view name, std::string& path, bool& isFolder,
     return true;
 }
 
-bool ExtractZip(zip_t* archive, const std::string& folder, std::string& error, int& files) {
-    files = 0;
-    error.clear();
-    if (!archive || folder.empty()) {
-        error = "no archive or no folder";
-        return false;
-    }
-    std::string target = folder;
-    for (char& c : target)
-        if (c == '\\') c = '/';
-    while (target.size() > 1 && target.back() == '/') target.pop_back();
+namespace {
 
-    std::vector<Entry> entries;
-    std::set<std::string> folders;
-    if (!ReadEntries(archive, entries, folders, error)) return false;
-
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) {
-        if (!S_ISDIR(st.st_mode)) {
-            error = Quoted(target) + " is not a folder";
-            return false;
-        }
-    } else if (errno != ENOENT) {
-        error = Quoted(target) + " cannot be examined: " + SystemError(errno);
-        return false;
-    }
-    if (!CheckTarget(target, entries, folders, error)) return false;
-
-    // Everything is checked: from here on the archive may be written.
-    std::error_code ec;
-    fs::create_directories(target, ec);
+// Unpacks the checked entries into a working folder inside the existing target
+// folder, then moves them into place.
+bool UnpackChecked(zip_t* archive, const std::string& target, const std::vector<Entry>& entries,
+                   const std::set<std::string>& folders, std::string& error, int& files) {
     WorkFolder staging, backups;
     if (!staging.Make(target) || !backups.Make(target)) {
         error = "cannot write into " + Quoted(target) + ": " + SystemError(errno);
@@ -472,6 +447,48 @@ bool ExtractZip(zip_t* archive, const std::string& folder, std::string& error, i
     }
     files = placed;
     return true;
+}
+
+}  // namespace
+
+bool ExtractZip(zip_t* archive, const std::string& folder, std::string& error, int& files) {
+    files = 0;
+    error.clear();
+    if (!archive || folder.empty()) {
+        error = "no archive or no folder";
+        return false;
+    }
+    std::string target = folder;
+    for (char& c : target)
+        if (c == '\\') c = '/';
+    while (target.size() > 1 && target.back() == '/') target.pop_back();
+
+    std::vector<Entry> entries;
+    std::set<std::string> folders;
+    if (!ReadEntries(archive, entries, folders, error)) return false;
+
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode)) {
+            error = Quoted(target) + " is not a folder";
+            return false;
+        }
+    } else if (errno != ENOENT) {
+        error = Quoted(target) + " cannot be examined: " + SystemError(errno);
+        return false;
+    }
+    if (!CheckTarget(target, entries, folders, error)) return false;
+
+    // Everything is checked: from here on the archive may be written. Folders made
+    // for it go again when it fails.
+    std::vector<fs::path> made;
+    std::error_code ec;
+    for (fs::path p = fs::absolute(target, ec); !ec && !p.empty() && !fs::exists(p, ec); p = p.parent_path())
+        made.push_back(p);
+    fs::create_directories(target, ec);
+    if (UnpackChecked(archive, target, entries, folders, error, files)) return true;
+    for (const fs::path& p : made) ::rmdir(p.c_str());  // the deepest first
+    return false;
 }
 
 bool ExtractZipFile(const std::string& archivePath, const std::string& folder, std::string& error, int& files) {

@@ -251,10 +251,14 @@ TEST_F(KVDownLoadTest, UnZipOfADamagedArchiveKeepsTheOldFiles) {
     const std::size_t second = bytes.find(std::string(100, 's'));
     ASSERT_NE(second, std::string::npos);
     bytes[second + 50] = 'S';
-    const Outcome o = Unzip(dir_.Write("crc.zip", bytes), target_);
+    const std::string crc = dir_.Write("crc.zip", bytes);
+    const Outcome o = Unzip(crc, target_);
     EXPECT_EQ(o.ok, 0);
     EXPECT_NE(o.error.find("second.txt"), std::string::npos) << o.error;
     EXPECT_EQ(TreeOf(target_), before);
+    // Folders made for the archive go again.
+    EXPECT_EQ(Unzip(crc, dir_.File("fresh/new")).ok, 0);
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("fresh")));
 }
 
 // Sizes come from the archive's headers; a claim over the limit is refused before
