@@ -8,10 +8,6 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QHostAddress>
-#include <QPointer>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "HttpTestSupport.h"
 #include "TestSupport.h"
 #include "ZipTestSupport.h"
 #include "kv/KVDownLoad.h"
@@ -28,6 +25,8 @@
 namespace kv {
 namespace {
 
+using test::HttpStub;
+using test::Response;
 using test::TempDir;
 using test::TreeOf;
 using test::WriteZip;
@@ -323,42 +322,6 @@ TEST_F(KVDownLoadTest, DownLoadFromAFolderReplacesTheTargetOnlyWhenAllArrived) {
     }
     // No temporary files are left beside the target.
     EXPECT_EQ(TreeOf(dir_.File("tmp")).size(), 2u);
-}
-
-// Answers every GET with a fixed response; closes the connection afterwards unless
-// told to keep it open (a stalled server).
-class HttpStub {
-public:
-    explicit HttpStub(QByteArray response, bool close = true) : response_(std::move(response)), close_(close) {
-        EXPECT_TRUE(server_.listen(QHostAddress::LocalHost));
-        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
-            while (QTcpSocket* socket = server_.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    request_ += socket->readAll();
-                    if (!request_.contains("\r\n\r\n") || answered_) return;
-                    answered_ = true;
-                    socket->write(response_);
-                    if (close_) socket->disconnectFromHost();
-                });
-            }
-        });
-    }
-    std::string Url(const char* path) const {
-        return "http://127.0.0.1:" + std::to_string(server_.serverPort()) + path;
-    }
-    const QByteArray& Request() const { return request_; }
-
-private:
-    QTcpServer server_;
-    QByteArray response_;
-    bool close_;
-    QByteArray request_;
-    bool answered_ = false;
-};
-
-QByteArray Response(const QByteArray& status, const QByteArray& body, qsizetype announced = -1) {
-    return "HTTP/1.1 " + status + "\r\nContent-Length: " + QByteArray::number(announced < 0 ? body.size() : announced) +
-           "\r\nConnection: close\r\n\r\n" + body;
 }
 
 TEST_F(KVDownLoadTest, DownLoadOverHttp) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "HttpTestSupport.h"
 #include "VornikTestEnv.h"
 #include "ZipTestSupport.h"
 #include "runtime/KVDownLoadNewFileU.h"
@@ -136,6 +137,30 @@ TEST_F(DownLoadNewFileTest, ANewerCentralCopyReplacesTheModule) {
     std::filesystem::remove(Root() + "/central/hrwr07s.so.zip");
     EXPECT_TRUE(UpdateFileFromDescriptor(description, Module(), error, true, {}, RealLibrary()));
     EXPECT_EQ(ReadFile(module_), "new module");
+}
+
+TEST_F(DownLoadNewFileTest, TheCentralCopyMayBeOnAWebServer) {
+    test::WriteZip(Root() + "/web/hrwr07s.so.zip", {{"HRWR07S.so", "new module"}});
+    const QByteArray zip = QByteArray::fromStdString(ReadFile(Root() + "/web/hrwr07s.so.zip"));
+    const QString stamp = QDateTime::currentDateTimeUtc().addSecs(-60).toString(Qt::ISODate);
+    auto describe = [&](const test::HttpStub& server) {
+        return QStringLiteral("<Modify>%1</Modify><Path>%2</Path>")
+            .arg(stamp, QString::fromStdString(server.Url("/modules/hrwr07s.so.zip")));
+    };
+
+    test::HttpStub missing(test::Response("404 Not Found", "no such module"));
+    QString error;
+    EXPECT_FALSE(UpdateFileFromDescriptor(describe(missing), Module(), error, false, {}, RealLibrary()));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("DownLoad new file[") + Module() + QStringLiteral("] failed. ")))
+        << error.toStdString();
+    EXPECT_EQ(ReadFile(module_), "old module");
+
+    test::HttpStub server(test::Response("200 OK", zip));
+    EXPECT_TRUE(UpdateFileFromDescriptor(describe(server), Module(), error, false, {}, RealLibrary()))
+        << error.toStdString();
+    EXPECT_EQ(ReadFile(module_), "new module");
+    EXPECT_TRUE(server.Request().startsWith("GET /modules/hrwr07s.so.zip HTTP/1.1\r\n"))
+        << server.Request().toStdString();
 }
 
 TEST_F(DownLoadNewFileTest, AFailedDownLoadKeepsTheOldModule) {
