@@ -25,12 +25,15 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QProcess>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -759,6 +762,62 @@ TEST_F(BaseGeneTest, HostRequestsOfWrongShapeOrWithUnknownNamesDoNothing) {
         EXPECT_FALSE(form->AutoRun());
         EXPECT_EQ(form->Messages().MessageCodes(), c.warns ? u"W;000014; "_s : QString());
     }
+    form->Destroy();
+}
+
+// ---- the server module -------------------------------------------------------------------------------
+
+TEST_F(BaseGeneTest, RunServerJobFindsTheModuleAndDrivesItsController) {
+    MessageBoxRecorder boxes;
+    const std::string log = Root() + "/module.log";
+    env_.Set("KV_TEST_SERVER_MODULE_LOG", log);
+    const std::string other = Root() + "/srv/other/";
+    const std::string package = Root() + "/srv/S_PKG/";
+    WriteFile(other + "README", "no modules here");
+    QDir().mkpath(Q(package));
+    auto serverProfile = [&](const std::string& folders) { WriteFile(Root() + "/app/VornikS.ini", "[WorkDLLPath]\n" + folders); };
+    auto lines = [&] {
+        QStringList read = Q(ReadFile(log)).split(u'\n', Qt::SkipEmptyParts);
+        std::remove((log).c_str());
+        return read;
+    };
+    QPointer<TfrmTST001> form = Initialized();
+    auto run = [&](const char* kind, const Variant& conditions) {
+        return form->RunServerJob(u"J0001"_s, u"TST001"_s, u"TST001_J0001"_s, Variant(true), conditions,
+                                  u"FenmorSample"_s, QString::fromLatin1(kind), u"TST001S.Class1"_s, u"DS"_s, u"C01"_s,
+                                  u"pdf"_s);
+    };
+
+    // No module in any folder: the package folder is tried once more, and the job fails.
+    serverProfile("a=" + other + "\nb=" + package + "\n");
+    EXPECT_FALSE(run("R", Variant("conditions")));
+    EXPECT_TRUE(lines().isEmpty());
+
+    // The module in the second folder: a report job gets the twelve elements.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KV_TEST_SERVER_MODULE), Q(package) + u"TST001S.so"_s));
+    EXPECT_TRUE(run("r", Variant("conditions")));
+    QStringList seen = lines();
+    ASSERT_EQ(seen.size(), 3) << S(seen.join(u'|'));
+    for (const char* part : {"\"J0001\"", "\"pdf\"", "\"C01\"", "\"DS\"", "\"FenmorSample\"", "\"conditions\"",
+                             "\"R\"", "\"TST001_J0001\"", "\"936\""})
+        EXPECT_TRUE(seen[0].contains(QString::fromLatin1(part))) << part << " in " << S(seen[0]);
+    EXPECT_EQ(seen[1], u"finish"_s);
+    EXPECT_EQ(seen[2], u"release"_s);
+
+    // A job of kind B gets the seven elements; a module that raises fails the job,
+    // is finished and released all the same, and its reason is recorded.
+    EXPECT_TRUE(run("B", Variant("conditions")));
+    seen = lines();
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_FALSE(seen[0].contains(u"pdf"_s));
+    form->RecordError(QString());
+    EXPECT_FALSE(run("R", Variant("fail")));
+    seen = lines();
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_TRUE(seen[0].contains(u"\"fail\""_s));
+    EXPECT_EQ(seen.mid(1), (QStringList{u"finish"_s, u"release"_s}));
+    EXPECT_TRUE(form->Messages().MessageTexts().contains(u"the report cannot be made"_s));
+    EXPECT_TRUE(boxes.Boxes().empty());
     form->Destroy();
 }
 
