@@ -65,6 +65,8 @@ public:
     std::function<bool(Variant&, int)> Values;
     int OkClicks = 0;
     std::vector<int> HostCommands;
+    // Declares no environment, as a layer that forgot its count would.
+    bool NoEnvironment = false;
 
     void DeclareProgram() override {
         TfrmBaseGene::DeclareProgram();
@@ -72,6 +74,10 @@ public:
         SetOptionCount(OwnOptions);
     }
     void ConfigureConnection(TSocketConnection* connection) override { connection->SetServerName(Server); }
+    bool BuildRequest() override {
+        if (NoEnvironment) FEnvCount = 0;
+        return TfrmBaseGene::BuildRequest();
+    }
     bool BuildConditionCaptions(Variant& captions, int count) override {
         if (!TfrmBaseGene::BuildConditionCaptions(captions, count)) return false;
         return Captions ? Captions(captions, count) : true;
@@ -417,9 +423,14 @@ TEST_F(BaseGeneTest, SystemSettingsComeFromTheCounterWithDefaultsForTheCategoryS
     host_ = Variant(DispatchPtr(std::make_shared<TPartialHost>(Host(), std::vector<std::string>{"Com_Counter"})));
     QPointer<TfrmTST001> form = Initialized();
     EXPECT_TRUE(IsEmptyValue(form->CounterService()));
+#if KV_EDITION >= 9
     const std::pair<QString, QString> defaults[] = {
         {u"sys007"_s, u"商品分类方式一"_s}, {u"sys008"_s, u"商品分类方式二"_s},
         {u"Sys009"_s, u"商品分类方式三"_s}, {u"SYS010"_s, u"商品分类方式四"_s}, {u"Sys011"_s, QString()}};
+#else
+    // The earlier edition has no default captions.
+    const std::pair<QString, QString> defaults[] = {{u"sys007"_s, QString()}, {u"SYS010"_s, QString()}};
+#endif
     for (const auto& [name, value] : defaults) EXPECT_EQ(form->GetSysParam(name), value) << S(name);
     EXPECT_EQ(form->GetDateFormatKind(), 1);
     EXPECT_EQ(form->GetDateSeparator(), u"/"_s);
@@ -587,6 +598,43 @@ TEST_F(BaseGeneTest, PickDateKeepsTheTextWithoutThePickerAndStartsAtTheFieldsDat
     form->Destroy();
 }
 
+TEST_F(BaseGeneTest, PhrasesAndCountersComeFromTheHost) {
+    MessageBoxRecorder boxes;
+    {
+        // No lookup service: the input keeps its text.
+        QPointer<TfrmTST001> form = Initialized();
+        form->edEmp->SetTextValue(u"kept"_s);
+        form->PickPhrase(form->edEmp);
+        EXPECT_EQ(form->edEmp->Text(), u"kept"_s);
+        form->Destroy();
+    }
+    TfrmTST001::Lookup = 4;
+    QPointer<TfrmTST001> form = Initialized();
+    answer = [](QDialog& d) {
+        EXPECT_TRUE(dynamic_cast<workcenter::TPhraseDialog&>(d).SelectRow(0));
+        return static_cast<int>(QDialog::Accepted);
+    };
+    form->PickPhrase(form->edEmp);
+    EXPECT_EQ(form->edEmp->Text(), u"月底结账前请再确认一次"_s);
+    // A phrase window left without a pick changes nothing.
+    form->edEmp->SetTextValue(u"kept"_s);
+    answer = [](QDialog&) { return static_cast<int>(QDialog::Rejected); };
+    form->PickPhrase(form->edEmp);
+    EXPECT_EQ(form->edEmp->Text(), u"kept"_s);
+#if KV_EDITION >= 9
+    const Variant logged = form->GetCounterValue(
+        u"simplesql"_s, Variant::ArrayOf({"SELECT MB001 FROM ADMMB WHERE MB005 = 'Y' ORDER BY MB001", "MB001"}));
+    ASSERT_TRUE(logged.IsArray());
+    ASSERT_EQ(logged.ElementCount(), 2u);
+    EXPECT_EQ(logged[logged.LowBound()][0], Variant("HRWB01"));
+    // A counter the host does not know: Unassigned, the reason recorded.
+    EXPECT_TRUE(form->GetCounterValue(u"NoSuchCounter"_s, Variant("x")).IsEmpty());
+    EXPECT_TRUE(form->Messages().MessageTexts().contains(u"unknown operation"_s));
+#endif
+    EXPECT_TRUE(boxes.Boxes().empty());
+    form->Destroy();
+}
+
 // ---- the request ----------------------------------------------------------------------------------
 
 TEST_F(BaseGeneTest, BuildRequestAssemblesEveryLayersSlots) {
@@ -631,6 +679,17 @@ TEST_F(BaseGeneTest, BuildRequestAssemblesEveryLayersSlots) {
     ASSERT_TRUE(form->BuildRequest());
     EXPECT_EQ(form->Request()[2][3], Variant(""));
     EXPECT_TRUE(boxes.Boxes().empty());
+    form->Destroy();
+}
+
+TEST_F(BaseGeneTest, NothingToBuildIsSaidSo) {
+    MessageBoxRecorder boxes;
+    QPointer<TfrmTST001> form = Initialized();
+    form->NoEnvironment = true;
+    EXPECT_FALSE(form->BuildRequest());
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].Text, u"没有可执行的条件！"_s);
+    EXPECT_TRUE(form->Request().IsEmpty());
     form->Destroy();
 }
 
