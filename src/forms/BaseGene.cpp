@@ -634,16 +634,28 @@ void TfrmBaseGene::ApplyHostRequestValue(const Variant& request) {
     FHostOptions = request;
     if (!request.IsArray() || request.DimCount() != 1 || request.HighBound() < request.LowBound()) return;
     const int low = request.LowBound();
-    const int mode = request[low].ToInt();
+    int mode = 0;
+    try {
+        mode = request[low].ToInt();
+    } catch (const std::exception&) {
+        return;  // no mode it can be read as: the request asks for nothing
+    }
     FShowJobMessage = mode == 0 || mode == 1;
     FAutoRun = false;
     // A request without its check part asks for nothing: no OK press, no command.
     bool ok = false;
     if (low + 1 <= request.HighBound() && IsNonEmptyArray(request[low + 1])) {
         const Variant& part = request[low + 1];
-        FCheckNamesFlag = part[part.LowBound()].ToBool();
+        bool readable = true;
+        try {
+            FCheckNamesFlag = part[part.LowBound()].ToBool();
+        } catch (const std::exception&) {
+            readable = false;
+        }
         const Variant data = part.LowBound() + 1 <= part.HighBound() ? part[part.LowBound() + 1] : Variant();
-        if (FCheckNamesFlag)
+        if (!readable)
+            ok = false;
+        else if (FCheckNamesFlag)
             ok = CheckHostNames(data);
         else
             ok = IsNonEmptyArray(data) && ApplyValues(data);

@@ -44,6 +44,17 @@ QStringList RowColumns(const Variant& row, bool allColumns) {
     return columns;
 }
 
+// The text of a value from outside, empty for one that is no text (an array, an
+// object): an answer of the wrong shape reads as an empty answer.
+QString ScalarText(const Variant& value) {
+    if (value.IsArray() || value.Type() == VarType::Dispatch) return QString();
+    try {
+        return Text(value);
+    } catch (const std::exception&) {
+        return QString();
+    }
+}
+
 bool IsNonEmptyArray(const Variant& value) {
     return value.IsArray() && value.DimCount() == 1 && value.HighBound() >= value.LowBound();
 }
@@ -337,7 +348,7 @@ void TfrmBaseGene::ApplyRights(const Variant& answer) {
             return Variant();
         return answer[i];
     };
-    const QString first = Text(element(1));
+    const QString first = ScalarText(element(1));
     FRightsFields.clear();
     for (int i = 1; i <= 6; ++i) FRightsFields << FieldAt(first, QStringLiteral(","), i);
     FRightsText = FRightsFields[3];
@@ -345,7 +356,7 @@ void TfrmBaseGene::ApplyRights(const Variant& answer) {
     FRightsPart3 = element(3);
     FRightsFlagA = FRightsText.mid(6, 1) != QLatin1String("N");
     FRightsFlagB = FRightsText.mid(7, 1) != QLatin1String("N");
-    FBaseLimited = CountedListText(Text(element(4)), element(5));
+    FBaseLimited = CountedListText(ScalarText(element(4)), element(5));
     AfterRightsLoaded();
 }
 

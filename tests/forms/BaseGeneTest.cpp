@@ -453,7 +453,9 @@ TEST_F(BaseGeneTest, ProgramTableGivesNameAndLogging) {
         EXPECT_EQ(form->ServerClassName(), c.code.toUpper() + u"S.Class1"_s);
         EXPECT_EQ(form->ProgramName(), c.name);
         EXPECT_EQ(form->CaptionName(), c.name);
-        if (!c.name.isEmpty()) EXPECT_EQ(form->WantLog(), c.wantLog) << S(c.code);
+        if (!c.name.isEmpty()) {
+            EXPECT_EQ(form->WantLog(), c.wantLog) << S(c.code);
+        }
         EXPECT_EQ(GetOrdPropByName(form, u"WantLog"_s) != 0, form->WantLog());
     }
     form->Destroy();
@@ -514,9 +516,13 @@ TEST_F(BaseGeneTest, RightsAnswerSetsFlagsAndTheLimitation) {
         EXPECT_EQ(form->RightsPart2(), Variant("part2"));
         EXPECT_EQ(form->BaseLimited(), u"CMSMC\x03" "2\x03" "C01\x03" "C03\x03"_s);
     }
-    // A malformed answer loses nothing of the form and limits nothing.
-    form->ApplyRights(Variant("not an array"));
-    EXPECT_TRUE(form->RightsFlagA());
+    // A malformed answer limits nothing and raises nothing.
+    const Variant malformed[] = {Variant("not an array"), Variant::ArrayOf({Variant(), Variant::ArrayOf({"A"}), 1, 2, Variant::ArrayOf({"x"}), "y"})};
+    for (const Variant& answer : malformed) {
+        EXPECT_NO_THROW(form->ApplyRights(answer));
+        EXPECT_TRUE(form->RightsFlagA());
+        EXPECT_EQ(form->BaseLimited(), u"\x03" "0\x03"_s);
+    }
     form->Destroy();
 }
 
@@ -807,6 +813,9 @@ TEST_F(BaseGeneTest, HostRequestsOfWrongShapeOrWithUnknownNamesDoNothing) {
         {"names indexed from 1", request(1, Variant::ArrayOf({true, Variant::ArrayOf({oneBased, Variant()})})), true},
         {"names not an array", request(1, Variant::ArrayOf({true, Variant::ArrayOf({"edEmp", Variant()})})), true},
         {"a name entry without its control", request(1, Variant::ArrayOf({true, Variant::ArrayOf({Variant::ArrayOf({Variant::ArrayOf({"员工"})}), Variant()})})), true},
+        {"mode not a number", Variant::ArrayOf({true, Variant::ArrayOf({"one", Variant::ArrayOf({true, Variant::ArrayOf({goodNames, Variant()})})})}), false},
+        {"mode an array", Variant::ArrayOf({true, Variant::ArrayOf({goodNames, Variant::ArrayOf({true, Variant::ArrayOf({goodNames, Variant()})})})}), false},
+        {"check flag not a flag", request(1, Variant::ArrayOf({goodNames, Variant::ArrayOf({goodNames, Variant()})})), false},
         {"values offered, not checked", request(1, Variant::ArrayOf({false, Variant::ArrayOf({goodNames, Variant()})})), false},
     };
     for (const Case& c : cases) {
