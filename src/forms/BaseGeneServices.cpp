@@ -195,10 +195,8 @@ bool TfrmBaseGene::QueryTableRow(const QString& table, const QString& key, bool 
 bool TfrmBaseGene::CheckTableValue(const QString& table, const Variant& key, const QString& kind, int index,
                                    Variant& result, const Variant& params) {
 #if KV_EDITION >= 9
-    if (btnCancel && ActiveControl() == btnCancel) {
-        result = Variant(true);
-        return true;
-    }
+    // The user is leaving: nothing is checked and nothing is said.
+    if (btnCancel && ActiveControl() == btnCancel) return true;
 #endif
     Variant rows;
     if (!IsEmptyValue(params)) {

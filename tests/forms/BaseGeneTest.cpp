@@ -491,6 +491,20 @@ TEST_F(BaseGeneTest, CheckTableValueKindsAndIndex) {
     EXPECT_TRUE(form->CheckTableValue(u"ADMMB"_s, Variant("01"), u"E"_s, 0, result, Variant()));
     EXPECT_TRUE(result.IsEmpty());
     EXPECT_TRUE(boxes.Boxes().empty());
+
+    // A user leaving through Cancel is not stopped by a check (the earlier
+    // edition still checks).
+    form->RecordError(QString());
+    form->SetVisible(true);
+    form->btnCancel->SetFocus();
+    ASSERT_EQ(form->ActiveControl(), form->btnCancel);
+#if KV_EDITION >= 9
+    EXPECT_TRUE(form->CheckTableValue(u"ADMMB"_s, Variant("01"), u"E"_s, 0, result, unknown));
+    EXPECT_TRUE(boxes.Boxes().empty());
+#else
+    EXPECT_FALSE(form->CheckTableValue(u"ADMMB"_s, Variant("01"), u"E"_s, 0, result, unknown));
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
+#endif
     form->Destroy();
 }
 
