@@ -937,6 +937,38 @@ TEST_F(BaseGeneTest, ShownFrameHasItsPagesColumnsAndFocus) {
     EXPECT_TRUE(form.isNull());
 }
 
+// What the report controller relies on: its handlers chained before the form's
+// own, a modal run through the modal seam that Cancel ends, and a form that frees
+// itself after the run with its outcome still readable in the destroy handler.
+TEST_F(BaseGeneTest, TheControllerSeesShowModalRunAndDestructionInOrder) {
+    QPointer<TfrmTST001> form = Initialized(HostParams(), u"HRWR07"_s);
+    IOptionForm& intf = *form;
+    std::vector<std::string> events;
+    const TNotifyEvent ownShow = intf.OnShow();
+    ASSERT_TRUE(static_cast<bool>(ownShow));
+    intf.SetOnShow([&, ownShow](TObject* sender) {
+        events.push_back("show");
+        ownShow(sender);
+    });
+    const TNotifyEvent ownDestroy = intf.OnDestroy();
+    intf.SetOnDestroy([&, ownDestroy](TObject* sender) {
+        events.push_back(intf.IsDestroying() ? "destroy" : "destroy before destruction");
+        events.push_back("result " + std::to_string(intf.ResultCode()));
+        if (ownDestroy) ownDestroy(sender);
+    });
+    form->SetResult(0, Variant());
+    ModalDriver previous = SetModalDriver([&](TForm& shown) {
+        events.push_back("modal " + S(shown.Caption()));
+        form->btnCancel->Click();
+    });
+    EXPECT_EQ(intf.ShowModal(), mrCancel);
+    SetModalDriver(std::move(previous));
+    EXPECT_FALSE(form.isNull());  // freed once events are handled, not inside the run
+    Drain();
+    EXPECT_TRUE(form.isNull());
+    EXPECT_EQ(events, (std::vector<std::string>{"show", "modal 薪资明细表[芬摩示范公司]", "destroy", "result 0"}));
+}
+
 // A scheme list that cannot load is recorded, and the dialog still shows.
 class TfrmSchemeFails : public TfrmTST001 {
     Q_OBJECT
