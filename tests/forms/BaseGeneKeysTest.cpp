@@ -311,6 +311,35 @@ TEST_F(BaseGeneKeysTest, APastedListBecomesRowsOfKnownCodesAndOneMessageNamesThe
     form->Destroy();
 }
 
+// Records the lookups F2 asks for.
+class TfrmLookups : public TfrmTST001 {
+public:
+    void LookupControl(std::uint16_t key, TWinControl* control) override {
+        Lookups.push_back({key, control});
+        TfrmTST001::LookupControl(key, control);
+    }
+    std::vector<std::pair<std::uint16_t, TWinControl*>> Lookups;
+};
+
+TEST_F(BaseGeneKeysTest, F2LooksUpTheFocusedInputOnceAndEscCloses) {
+    MessageBoxRecorder boxes;
+    QPointer<TfrmLookups> form = TForm::Create<TfrmLookups>();
+    form->SetModuleFile(Q(Root()) + u"/app/TST001C.so"_s);
+    form->SetHostObject(Host());
+    ASSERT_TRUE(form->Initialize(HostParams()));
+    form->SetVisible(true);
+    form->sp01->BeginEdit()->SetFocus();
+    Press(form->sp01->BeginEdit(), Qt::Key_F2);
+    ASSERT_EQ(form->Lookups.size(), 1u);
+    EXPECT_EQ(form->Lookups[0].first, VK_F2);
+    EXPECT_EQ(form->Lookups[0].second, form->sp01->BeginEdit());
+
+    Press(form->edEmp, Qt::Key_Escape);
+    Drain();
+    EXPECT_TRUE(form.isNull());
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
 TEST(PastedCodesTest, SeparatorsOfSpreadsheetsAndTexts) {
     struct Case {
         QString text;

@@ -115,6 +115,72 @@ TEST_F(BaseGeneValidationTest, OkRunsItsOwnHandlerOnlyWhenEveryCheckedInputIsFil
     form->Destroy();
 }
 
+// A layer with run buttons of its own, as the job and report layers have: a
+// query button, the periodic button and a button the base does not know, which
+// the layer adds to the checked buttons.
+class TfrmTST003 : public TfrmTST001 {
+public:
+    TfrmTST003() {
+        btnQuery = Place<TBitBtn>(Panel1, u"btnQuery"_s, 10, 9, 75, 25);
+        btnQuery->OnClick = [this](TObject*) { ++Queries; };
+        btnPeriod = Place<TSpeedButton>(Panel1, u"btnPeriod"_s, 90, 9, 25, 25);
+        btnPeriod->SetGroupIndex(1);
+        btnPeriod->SetAllowAllUp(true);
+        btnPeriod->OnClick = [this](TObject*) { ++Periods; };
+        btnWeb = Place<TBitBtn>(Panel1, u"btnWeb"_s, 120, 9, 75, 25);
+        btnWeb->OnClick = [this](TObject*) { ++Webs; };
+    }
+    QStringList ConfirmationButtonNames() const override {
+        return TfrmTST001::ConfirmationButtonNames() << u"btnWeb"_s;
+    }
+    QStringList CheckedButtonNames() const override { return TfrmTST001::CheckedButtonNames() << u"btnWeb"_s; }
+    void RequiredCheckFailed(TControl* button) override { Failed.push_back(button); }
+
+    TBitBtn* btnQuery;
+    TSpeedButton* btnPeriod;
+    TBitBtn* btnWeb;
+    int Queries = 0, Periods = 0, Webs = 0;
+    std::vector<TControl*> Failed;
+};
+
+TEST_F(BaseGeneValidationTest, EveryConfirmationButtonIsCheckedAndAFailedCheckKeepsTheCallersMode) {
+    MessageBoxRecorder boxes;
+    QPointer<TfrmTST003> form = TForm::Create<TfrmTST003>();
+    form->SetModuleFile(Q(Root()) + u"/app/TST001C.so"_s);
+    form->SetHostObject(Host());
+    ASSERT_TRUE(form->Initialize(HostParams()));
+    form->SetVisible(true);
+    form->SetRequiredFields(u"edEmp"_s);
+
+    form->btnQuery->Click();
+    form->btnWeb->Click();
+    EXPECT_EQ(form->Queries + form->Webs, 0);
+    EXPECT_EQ(form->Failed, (std::vector<TControl*>{form->btnQuery, form->btnWeb}));
+    EXPECT_EQ(boxes.Boxes().size(), 2u);
+    // The periodic button is no run of its own while it is up.
+    form->btnPeriod->Click();
+    EXPECT_EQ(form->Periods, 1);
+    // While it is down every confirmation is checked, and a failed one leaves it
+    // down: the user's periodic settings stay as they were.
+    form->btnPeriod->SetDown(true);
+    form->btnPeriod->Click();
+    form->btnOk->Click();
+    EXPECT_EQ(form->Periods, 1);
+    EXPECT_EQ(form->OkClicks, 0);
+    EXPECT_TRUE(form->btnPeriod->Down());
+    EXPECT_EQ(form->Failed.size(), 4u);
+
+    form->edEmp->SetTextValue(u"E0001"_s);
+    for (TControl* button : std::initializer_list<TControl*>{form->btnOk, form->btnQuery, form->btnWeb, form->btnPeriod})
+        button->Click();
+    EXPECT_EQ(form->OkClicks, 1);
+    EXPECT_EQ(form->Queries, 1);
+    EXPECT_EQ(form->Webs, 1);
+    EXPECT_EQ(form->Periods, 2);
+    EXPECT_EQ(form->Failed.size(), 4u);
+    form->Destroy();
+}
+
 TEST_F(BaseGeneValidationTest, ASelectionPanelIsEmptyByItsRangeOrItsList) {
     MessageBoxRecorder boxes;
     QPointer<TfrmTST001> form = Shown();
