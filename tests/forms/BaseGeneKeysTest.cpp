@@ -209,6 +209,7 @@ TEST_F(BaseGeneKeysTest, CtrlAltVShowsTheModuleFilesPropertiesAndNothingElseDoes
         ASSERT_NE(properties, nullptr) << S(dialog.Name());
         shown.push_back({properties->edFileName->Caption(), properties->edFolder->Caption(),
                          properties->edSize->Caption(), properties->edVersion->Caption()});
+        EXPECT_TRUE(test::SaveScreenshot(W(properties)->grab().toImage(), u"ModuleProperties.png"_s));
         dialog.SetModalResult(mrOk);
     });
     struct Case {
