@@ -342,6 +342,27 @@ TEST_F(BaseGeneValidationTest, DateAndYearMonthInputsAreMaskedOnEntryAndCheckedO
     form->Destroy();
 }
 
+TEST_F(BaseGeneValidationTest, LeavingForCancelChecksNoDateInTheLaterEdition) {
+    MessageBoxRecorder boxes;
+    QPointer<TfrmTST001> form = Shown();
+    int exits = 0;
+    edBirth->OnExit = [&](TObject*) { ++exits; };
+    form->SetDateFields(u"edBirth"_s);
+    edBirth->SetFocus();
+    edBirth->SetTextValue(u"2004/02/30"_s);
+    form->btnCancel->SetFocus();
+#if KV_EDITION >= 9
+    // The user is leaving: no check, no message, and no exit handler of the input.
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_EQ(form->ActiveControl(), form->btnCancel);
+#else
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(form->ActiveControl(), edBirth);
+#endif
+    EXPECT_EQ(exits, 0);
+    form->Destroy();
+}
+
 TEST_F(BaseGeneValidationTest, ANameIsFoundAnywhereInTheListAndOtherControlsAreRefused) {
     MessageBoxRecorder boxes;
     QPointer<TfrmTST001> form = Shown();
