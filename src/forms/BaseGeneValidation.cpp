@@ -114,6 +114,12 @@ void TfrmBaseGene::HookDateInputs(const QString& names) {
             panel->SetValueType(vt_Date);
             panel->SetDateSign(GetDateSeparator());
             panel->SetDateType(PanelDateType(GetDateFormatKind()));
+            // The focus enters a panel's own inputs, never the panel: the panel
+            // takes its mask now, as entering it would give it.
+            if (FYearMonthFields.contains(name) && !FDateFields.contains(name))
+                CheckYearMonthInput(panel, true);
+            else
+                CheckDateInput(panel, true);
         }
     }
 }

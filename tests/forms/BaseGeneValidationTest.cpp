@@ -407,9 +407,10 @@ TEST_F(BaseGeneValidationTest, AHookedPanelComparesAsDatesOfTheSystemsType) {
     EXPECT_EQ(form->sp01->ValueType(), vt_Date);
     EXPECT_EQ(form->sp01->DateType(), dt_YYMMDD);
     EXPECT_EQ(form->sp01->DateSign(), form->GetDateSeparator());
-    // Entering gives the panel the date mask of the type (two-digit Minguo year).
-    EXPECT_TRUE(form->CheckDateInput(form->sp01, true));
+    // The panel has the date mask of the type (two-digit Minguo year) at once:
+    // the focus never enters the panel itself, only its edits.
     EXPECT_EQ(form->sp01->EditMask(), DateMask(form->DateStyle()));
+    EXPECT_NE(DateMask(form->DateStyle()), DateMask({}));
     form->Destroy();
 }
 
