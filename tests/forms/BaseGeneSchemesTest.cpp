@@ -8,6 +8,7 @@
 
 #include "WidgetTestSupport.h"
 
+#include "components/DBLabel.h"
 #include "components/KvSpin.h"
 #include "forms/GeneConditionCF.h"
 #include "localize/CodeConverter.h"
@@ -17,7 +18,9 @@
 #include "platform/Mask.h"
 #include "platform/Menus.h"
 #include "platform/ToolBar.h"
+#include "runtime/LibStrs.h"
 
+#include <QLineEdit>
 #include <QProcess>
 
 #include <deque>
@@ -26,6 +29,7 @@ namespace kv {
 namespace {
 
 using test::BaseGeneTest;
+using test::HostParams;
 using test::MessageBoxRecorder;
 using test::Q;
 using test::S;
@@ -170,6 +174,11 @@ protected:
 TEST_F(SchemeTest, SavedSchemeOpensInAFreshDialogWithItsDynamicDateShifted) {
     SchemeDriver driver;
     QPointer<TfrmTST001> form = SchemeForm();
+    auto* label = CreateNamed<TDBLabel>(form, u"lblBirth"_s);
+    label->SetParent(form->tsOption1);
+    label->SetCaption(u"出生日期"_s);
+    label->SetFocusControl(Birth(form));
+    Days(form)->SetCaption(u"考勤期间"_s);
     form->SetVisible(true);
     EXPECT_EQ(form->lstCondition->Items()->Count(), 0);
     Fill(form, u"E0001"_s);
@@ -179,7 +188,9 @@ TEST_F(SchemeTest, SavedSchemeOpensInAFreshDialogWithItsDynamicDateShifted) {
     driver.Dialog = [](TfrmGeneCondition& d) {
         ASSERT_TRUE(d.gbDateFields->Enabled());
         ASSERT_EQ(d.cbodatecondition->Items()->Count(), 2);  // the four base inputs left out
-        EXPECT_EQ(d.cbodatecondition->Items()->Strings(0), u"edBirth"_s);
+        // An edit goes by the label that names it, a panel by its own caption.
+        EXPECT_EQ(d.cbodatecondition->Items()->Strings(0), u"出生日期"_s);
+        EXPECT_EQ(d.cbodatecondition->Items()->Strings(1), u"考勤期间"_s);
         EXPECT_TRUE(d.pnEdit->Visible());
         EXPECT_FALSE(d.pnSp->Visible());
         EXPECT_FALSE(d.seSetDay1->Enabled());
@@ -203,6 +214,13 @@ TEST_F(SchemeTest, SavedSchemeOpensInAFreshDialogWithItsDynamicDateShifted) {
         d.seSetDay_E1->SetFocus();
         d.cboSetDay_E2->SetItemIndex(2);
         d.cboSetDay_E2Change(d.cboSetDay_E2);
+        // A number left blank is a 0 once the spin edit is left.
+        d.seSetDay_E1->SetTextValue(u" "_s);
+        d.edConName->SetFocus();
+        EXPECT_EQ(d.seSetDay_E1->Text(), u"0"_s);
+        // Enter moves on from the name.
+        test::SendKey(test::WidgetOf<QLineEdit>(d.edConName), Qt::Key_Return, u"\r"_s);
+        EXPECT_EQ(d.ActiveControl(), d.cbodatecondition);
 
         // Back to the first input: its settings are as they were left.
         d.cbodatecondition->SetItemIndex(0);
@@ -314,6 +332,10 @@ TEST_F(SchemeTest, TheSaveDialogRefusesNamesTheTableCannotHold) {
         EXPECT_EQ(driver.Boxes[0].Text, c.shown);
         EXPECT_EQ(driver.Boxes[0].Type, mtError);
     }
+    EXPECT_TRUE(StoredSchemes().empty());
+    // The save itself refuses such a name too, before anything is sent.
+    EXPECT_FALSE(form->CaptureOptions(u"一二三四五六七八九十A"_s, true));
+    EXPECT_EQ(form->SchemeSaveError(), u"方案名长度不可大于20!"_s);
     EXPECT_TRUE(StoredSchemes().empty());
     // Twenty bytes fit.
     driver.Boxes.clear();
@@ -609,6 +631,104 @@ TEST_F(SchemeTest, OverTcpASaveWorksAndAConnectionLostDuringTheNextIsSaid) {
     EXPECT_EQ(stored.at("甲")[1].substr(0, 7), "E0001\r\n");
 }
 
+// An input whose exit check fails keeps the save dialog closed.
+class TfrmStrict : public TfrmTST001 {
+    Q_OBJECT
+public:
+    TfrmStrict() {
+        edEmp->OnExit = [this](TObject*) { FValidationFailed = edEmp->Text().isEmpty(); };
+    }
+};
+
+TEST_F(SchemeTest, SaveStopsWhenTheInputLeftFailsItsCheck) {
+    SchemeDriver driver;
+    QPointer<TfrmStrict> form = TForm::Create<TfrmStrict>();
+    form->SetModuleFile(Q(Root()) + u"/app/TST001C.so"_s);
+    form->SetHostObject(Host());
+    ASSERT_TRUE(form->Initialize(HostParams()));
+    form->SetSchemeFieldList(u"edEmp.text;"_s);
+    form->SetVisible(true);
+    form->edEmp->SetFocus();
+    ASSERT_EQ(form->ActiveControl(), form->edEmp);
+    driver.Dialog = NameAndOk(u"月报"_s);
+    form->btnInsert->Click();
+    EXPECT_EQ(driver.Dialogs, 0);
+    EXPECT_TRUE(StoredSchemes().empty());
+
+    form->edEmp->SetTextValue(u"E0001"_s);
+    form->edEmp->SetFocus();
+    form->btnInsert->Click();
+    EXPECT_EQ(driver.Dialogs, 1);
+    EXPECT_EQ(StoredSchemes().count("月报"), 1u);
+    form->Destroy();
+}
+
+TEST_F(SchemeTest, WithoutAConditionServerTheListStaysEmptyAndNothingIsSaved) {
+    TfrmTST001::Server = QString();  // a form that names no server object
+    SchemeDriver driver;
+    QPointer<TfrmTST001> form = SchemeForm();
+    ASSERT_TRUE(IsEmptyValue(form->AppServer()));
+    form->SetVisible(true);
+    EXPECT_FALSE(form->LoadSchemeList());
+    EXPECT_EQ(form->lstCondition->Items()->Count(), 0);
+    EXPECT_FALSE(form->CaptureOptions(u"月报"_s, false));
+    EXPECT_EQ(form->SchemeSaveError(), u"没有连接到方案服务器!"_s);
+    EXPECT_TRUE(driver.Boxes.empty());
+    form->Destroy();
+}
+
+// A layer's restore hooks see every control that gets a value.
+class TfrmHooked : public TfrmTST001 {
+    Q_OBJECT
+public:
+    QStringList Seen;
+    void BeforeRestoreValue(TComponent* control, const QString& line) override {
+        Seen << u"before "_s + control->Name() + u"="_s + line;
+    }
+    void AfterRestoreValue(TComponent* control, const QString& line) override {
+        Seen << u"after "_s + control->Name() + u"="_s + line;
+    }
+};
+
+TEST_F(SchemeTest, OpeningRunsTheLayersRestoreHooks) {
+    PutScheme("alpha", "edEmp.text;sp01.style;", "A\r\nsp_Range\x03" "C01\x03" "C02\r\n");
+    SchemeDriver driver;
+    QPointer<TfrmHooked> form = TForm::Create<TfrmHooked>();
+    form->SetModuleFile(Q(Root()) + u"/app/TST001C.so"_s);
+    form->SetHostObject(Host());
+    ASSERT_TRUE(form->Initialize(HostParams()));
+    form->SetVisible(true);
+    form->lstCondition->SetSelected(form->lstCondition->Items()->Item(0));
+    form->btnOpen->Click();
+    // Panels get no after-hook.
+    EXPECT_EQ(form->Seen, (QStringList{u"before edEmp=A"_s, u"after edEmp=A"_s,
+                                       u"before sp01=sp_Range\x03" "C01\x03" "C02"_s}));
+    EXPECT_TRUE(driver.Boxes.empty());
+    form->Destroy();
+}
+
+// Double click and the pop-up item open as the tool button does.
+TEST_F(SchemeTest, DoubleClickAndThePopUpItemOpenTheSelectedScheme) {
+    PutScheme("alpha", "edEmp.text;", "A\r\n");
+    PutScheme("Beta", "edEmp.text;", "B\r\n");
+    SchemeDriver driver;
+    QPointer<TfrmTST001> form = SchemeForm();
+    form->SetVisible(true);
+    form->lstCondition->SetSelected(ItemNamed(form, u"alpha"_s));
+    form->lstCondition->OnDblClick(form->lstCondition);
+    EXPECT_EQ(form->edEmp->Text(), u"A"_s);
+    form->lstCondition->SetSelected(ItemNamed(form, u"Beta"_s));
+    form->N2->Click();
+    EXPECT_EQ(form->edEmp->Text(), u"B"_s);
+    // Nothing selected: nothing opens.
+    form->lstCondition->SetSelected(nullptr);
+    form->edEmp->SetTextValue(u"kept"_s);
+    form->btnOpen->Click();
+    EXPECT_EQ(form->edEmp->Text(), u"kept"_s);
+    EXPECT_TRUE(driver.Boxes.empty());
+    form->Destroy();
+}
+
 // ---- the list ----------------------------------------------------------------------------------
 
 TEST_F(SchemeTest, ToolButtonStepsThroughTheFourViewStyles) {
@@ -660,3 +780,5 @@ TEST_F(SchemeTest, ScreenshotsOfTheListAndTheSaveDialog) {
 
 }  // namespace
 }  // namespace kv
+
+#include "BaseGeneSchemesTest.moc"
