@@ -141,6 +141,10 @@ const char* kv::test::SourceDir() { return "@CMAKE_SOURCE_DIR@"; }
   add_executable(${name} ${T_SOURCES} ${_paths})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${_bin})
   target_link_libraries(${name} PRIVATE ${T_LIBS} kv_test_main_${_app})
+  # Test code is mostly expanded assertion macros: optimising it took half of a
+  # clean build's compile time and buys nothing, since the code under test lives
+  # in the libraries, which keep the build type's optimisation.
+  target_compile_options(${name} PRIVATE -O0)
   gtest_discover_tests(${name}
     TEST_PREFIX "${_prefix}"
     DISCOVERY_TIMEOUT 60

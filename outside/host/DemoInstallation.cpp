@@ -31,6 +31,7 @@ QString DemoInstallation::HostModules() const { return root_ + QStringLiteral("/
 QString DemoInstallation::SampleDatabase() const { return root_ + QStringLiteral("/Data/FenmorSample.sqlite"); }
 QString DemoInstallation::AppServerDatabase() const { return root_ + QStringLiteral("/Data/appserver.sqlite"); }
 QString DemoInstallation::HelpFolder() const { return root_ + QStringLiteral("/Data/Help"); }
+QString DemoInstallation::UpdateFolder() const { return root_ + QStringLiteral("/Data/Update"); }
 QString DemoInstallation::LogFolder() const { return ClientPath() + QStringLiteral("/Log"); }
 
 bool DemoInstallation::Check(QString* why) const {
@@ -51,6 +52,7 @@ QStringList DemoInstallation::UseForThisProcess() const {
     SetUnlessSet("KVN_SAMPLE_DB", SampleDatabase(), set);
     SetUnlessSet("KVN_APPSERVER_DB", AppServerDatabase(), set);
     SetUnlessSet("KVN_HELP_DIR", HelpFolder(), set);
+    SetUnlessSet("KVN_UPDATE_DIR", UpdateFolder(), set);
     return set;
 }
 

@@ -22,13 +22,14 @@ public:
     QString SampleDatabase() const;
     QString AppServerDatabase() const;
     QString HelpFolder() const;
+    QString UpdateFolder() const;       // central copies of modules (<name>.zip) for GetFileList
     QString LogFolder() const;
 
     // False, with the reason, when the folder holds no installation.
     bool Check(QString* why) const;
 
-    // Points KVN_REGISTRY, KVN_LIBRARY_PATH, KVN_SAMPLE_DB, KVN_APPSERVER_DB and
-    // KVN_HELP_DIR at the installation. A variable that is already set is left as
+    // Points KVN_REGISTRY, KVN_LIBRARY_PATH, KVN_SAMPLE_DB, KVN_APPSERVER_DB,
+    // KVN_HELP_DIR and KVN_UPDATE_DIR at the installation. A variable that is already set is left as
     // it is, so a caller can still override one. Returns "NAME=value" for each one set.
     QStringList UseForThisProcess() const;
 

@@ -392,10 +392,10 @@ protected:
     // Values to and from the server's encoding.
     Variant ToDatabase(const Variant& value);
     Variant FromDatabase(const Variant& value);
-    // Where the new-file check of a server module plugs in: true when file may be
-    // loaded. Until module update is wired in, a file that exists is taken as it
-    // is; the host's listing is still asked for so that the call sequence is
-    // the one the update needs.
+    // The new-file check of a server module candidate: the host's listing of its
+    // central copy decides whether it is brought up to date first (Retry or Abort
+    // asked when a step fails). True when file may be loaded; otherwise the
+    // reason is recorded in the message history.
     virtual bool ServerModuleReady(const QString& file);
 
     Variant FHostObject;

@@ -16,9 +16,11 @@
 #include "kv/ServerModule.h"
 #include "language/LibRTTI.h"
 #include "localize/CodeConverter.h"
+#include "platform/Dialogs.h"
 #include "platform/Forms.h"
 #include "platform/Mask.h"
 #include "platform/SocketConnection.h"
+#include "runtime/KVDownLoadNewFileU.h"
 #include "runtime/LibStrs.h"
 #include "runtime/VornikINI.h"
 
@@ -406,13 +408,19 @@ bool TfrmBaseGene::ConfigureSocket() {
 // ---- the server module -----------------------------------------------------------------------
 
 bool TfrmBaseGene::ServerModuleReady(const QString& file) {
-    if (!QFileInfo::exists(file)) return false;
+    // The host's listing of the central copy, which the new-file check compares
+    // with; a host that cannot list it describes no central copy.
+    Variant listing;
     try {
-        // The host's listing of the central copy, which the new-file check compares with.
-        FHostObject.Call("GetFileList", Variant::ArrayOf({Variant(Std(QFileInfo(file).fileName().toLower()))}));
+        listing = FHostObject.Call("GetFileList", Variant::ArrayOf({Variant(Std(QFileInfo(file).fileName().toLower()))}));
     } catch (const std::exception&) {
     }
-    return true;
+    QString errorText;
+    const bool ready = CheckServerModuleFile(listing, file, errorText, [](const QString& message) {
+        return MessageDlg(message, mtError, MsgDlgButton(mbAbort) | MsgDlgButton(mbRetry)) == mrRetry;
+    });
+    if (!ready && !errorText.isEmpty()) RecordError(errorText);
+    return ready;
 }
 
 bool TfrmBaseGene::RunServerJob(const QString& jobNo, const QString& programCode, const QString& fileBase,

@@ -5,6 +5,7 @@
 #include "GeneTestSupport.h"
 
 #include "FormTestSupport.h"
+#include "ZipTestSupport.h"
 #include "VornikTestEnv.h"
 #include "WidgetTestSupport.h"
 
@@ -777,6 +778,48 @@ TEST_F(BaseGeneTest, RunServerJobFindsTheModuleAndDrivesItsController) {
     form->Destroy();
 }
 
+// The module a job needs is brought from its central copy first when the host
+// lists one and the machine's upgrader switch is on; a central copy that cannot be
+// unpacked leaves the job failed with the reason recorded, and nothing loaded.
+TEST_F(BaseGeneTest, RunServerJobBringsTheModuleFromItsCentralCopyFirst) {
+    MessageBoxRecorder boxes;
+    const std::string log = Root() + "/module.log";
+    env_.Set("KV_TEST_SERVER_MODULE_LOG", log);
+    env_.Set("KVN_LIBRARY_PATH", test::BuiltBinDir());
+    const std::string package = Root() + "/srv/S_PKG/";
+    QDir().mkpath(Q(package));
+    WriteFile(Root() + "/app/VornikS.ini", "[WorkDLLPath]\na=" + package + "\n");
+    // The upgrader's switch, beside the installation key and the two libraries.
+    WriteFile(Root() + "/registry.reg", ReadFile(Root() + "/registry.reg") +
+                                            "\r\n[HKEY_LOCAL_MACHINE\\Software\\TRQS\\Ombrevalle]\r\n\"GoAhead\"=\"1\"\r\n");
+    options_.UpdateFolder = Root() + "/central";
+    QFile built(QStringLiteral(KV_TEST_SERVER_MODULE));
+    ASSERT_TRUE(built.open(QIODevice::ReadOnly));
+    const QByteArray moduleBytes = built.readAll();
+    QPointer<TfrmTST001> form = Initialized();
+    auto run = [&] {
+        return form->RunServerJob(u"J0002"_s, u"TST001"_s, u"TST001_J0002"_s, Variant(true), Variant("conditions"),
+                                  u"FenmorSample"_s, u"R"_s, u"TST001S.Class1"_s, u"DS"_s, u"C01"_s, u"pdf"_s);
+    };
+
+    // A central copy that does not hold the module: Abort is answered, the job fails.
+    test::WriteZip(Root() + "/central/tst001s.so.zip", {{"README", "not the module"}});
+    boxes.Answer = mrAbort;
+    EXPECT_FALSE(run());
+    EXPECT_FALSE(QFileInfo::exists(Q(package) + u"TST001S.so"_s));
+    EXPECT_FALSE(QFileInfo::exists(Q(log)));
+    EXPECT_TRUE(form->Messages().MessageTexts().contains(u"TST001S.so"_s)) << S(form->Messages().MessageTexts());
+    ASSERT_FALSE(boxes.Boxes().empty());
+
+    // The real module in the central copy: it lands in the package folder and runs.
+    test::WriteZip(Root() + "/central/tst001s.so.zip", {{"TST001S.so", moduleBytes.toStdString()}});
+    form->RecordError(QString());
+    EXPECT_TRUE(run()) << S(form->Messages().MessageTexts());
+    EXPECT_TRUE(QFileInfo::exists(Q(package) + u"TST001S.so"_s));
+    EXPECT_TRUE(Q(ReadFile(log)).contains(u"\"J0002\""_s));
+    form->Destroy();
+}
+
 // ---- the frame --------------------------------------------------------------------------------------
 
 TEST_F(BaseGeneTest, ShownFrameHasItsPagesColumnsAndFocus) {
@@ -809,6 +852,38 @@ TEST_F(BaseGeneTest, ShownFrameHasItsPagesColumnsAndFocus) {
     form->btnCancel->Click();
     Drain();
     EXPECT_TRUE(form.isNull());
+}
+
+// What the report controller relies on: its handlers chained before the form's
+// own, a modal run through the modal seam that Cancel ends, and a form that frees
+// itself after the run with its outcome still readable in the destroy handler.
+TEST_F(BaseGeneTest, TheControllerSeesShowModalRunAndDestructionInOrder) {
+    QPointer<TfrmTST001> form = Initialized(HostParams(), u"HRWR07"_s);
+    IOptionForm& intf = *form;
+    std::vector<std::string> events;
+    const TNotifyEvent ownShow = intf.OnShow();
+    ASSERT_TRUE(static_cast<bool>(ownShow));
+    intf.SetOnShow([&, ownShow](TObject* sender) {
+        events.push_back("show");
+        ownShow(sender);
+    });
+    const TNotifyEvent ownDestroy = intf.OnDestroy();
+    intf.SetOnDestroy([&, ownDestroy](TObject* sender) {
+        events.push_back(intf.IsDestroying() ? "destroy" : "destroy before destruction");
+        events.push_back("result " + std::to_string(intf.ResultCode()));
+        if (ownDestroy) ownDestroy(sender);
+    });
+    form->SetResult(0, Variant());
+    ModalDriver previous = SetModalDriver([&](TForm& shown) {
+        events.push_back("modal " + S(shown.Caption()));
+        form->btnCancel->Click();
+    });
+    EXPECT_EQ(intf.ShowModal(), mrCancel);
+    SetModalDriver(std::move(previous));
+    EXPECT_FALSE(form.isNull());  // freed once events are handled, not inside the run
+    Drain();
+    EXPECT_TRUE(form.isNull());
+    EXPECT_EQ(events, (std::vector<std::string>{"show", "modal 薪资明细表[芬摩示范公司]", "destroy", "result 0"}));
 }
 
 // A scheme list that cannot load is recorded, and the dialog still shows.

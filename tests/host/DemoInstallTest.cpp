@@ -42,6 +42,8 @@ TEST_F(DemoInstallTest, TheRegistryFileNamesTheInstallationAndLibrariesThatExist
     EXPECT_EQ(reg.ReadString(kMachineKey, "ClientPath"), Install().ClientPath().toStdString() + "/");
     EXPECT_EQ(reg.ReadString(kMachineKey, "ServerPath"), Install().ServerPath().toStdString() + "/");
     EXPECT_EQ(reg.ReadString(kMachineKey, "ProfileType"), "0");
+    // Modules are brought up to date from the installation's update folder.
+    EXPECT_EQ(reg.ReadString("HKEY_LOCAL_MACHINE\\Software\\TRQS\\Ombrevalle", "GoAhead"), "1");
     for (const char* progId : {"FenmorWorkCenter.Manager", "ReportCounterS.dmReportCounter"}) {
         SCOPED_TRACE(progId);
         const std::optional<std::string> library =
@@ -55,10 +57,12 @@ TEST_F(DemoInstallTest, TheRegistryFileNamesTheInstallationAndLibrariesThatExist
 TEST_F(DemoInstallTest, TheFoldersAndModulesAreInPlace) {
     for (const QString& file :
          {Install().ClientModules() + "/HRWR07C.so", Install().ClientModules() + "/Vizudiziva.so",
+          Install().ClientModules() + "/KVDownLoad.so",
           Install().HostModules() + "/kvhost", Install().HostModules() + "/kvappserver",
           Install().ClientPath() + "/VornikC.ini", Install().ServerPath() + "/VornikS.ini"})
         EXPECT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
-    for (const QString& folder : {Install().LogFolder(), Install().HelpFolder(), Install().ServerModules(),
+    for (const QString& folder : {Install().LogFolder(), Install().HelpFolder(), Install().UpdateFolder(),
+                                  Install().ServerModules(),
                                   Install().ClientPath() + "/MultiLanguage/CHS",
                                   Install().ClientPath() + "/MultiLanguage/CHT",
                                   Install().ClientPath() + "/MultiLanguage/ENG"})
@@ -125,7 +129,7 @@ TEST_F(DemoInstallTest, WithoutBuiltBinariesItStopsAndSaysSo) {
 
 TEST_F(DemoInstallTest, UsingTheInstallationSetsOnlyWhatIsNotSetAlready) {
     SetEnv("KVN_SAMPLE_DB", Path("mine.sqlite"));
-    for (const char* name : {"KVN_REGISTRY", "KVN_LIBRARY_PATH", "KVN_APPSERVER_DB", "KVN_HELP_DIR"})
+    for (const char* name : {"KVN_REGISTRY", "KVN_LIBRARY_PATH", "KVN_APPSERVER_DB", "KVN_HELP_DIR", "KVN_UPDATE_DIR"})
         SetEnv(name, std::nullopt);
     const QStringList set = Install().UseForThisProcess();
     EXPECT_EQ(qEnvironmentVariable("KVN_SAMPLE_DB"), Path("mine.sqlite"));
@@ -133,7 +137,8 @@ TEST_F(DemoInstallTest, UsingTheInstallationSetsOnlyWhatIsNotSetAlready) {
     EXPECT_EQ(qEnvironmentVariable("KVN_LIBRARY_PATH"), Install().ClientModules() + ":" + Install().ServerModules());
     EXPECT_EQ(qEnvironmentVariable("KVN_APPSERVER_DB"), Install().AppServerDatabase());
     EXPECT_EQ(qEnvironmentVariable("KVN_HELP_DIR"), Install().HelpFolder());
-    EXPECT_EQ(set.size(), 4);
+    EXPECT_EQ(qEnvironmentVariable("KVN_UPDATE_DIR"), Install().UpdateFolder());
+    EXPECT_EQ(set.size(), 5);
     EXPECT_FALSE(set.join(' ').contains("KVN_SAMPLE_DB"));
 }
 
