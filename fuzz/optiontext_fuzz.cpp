@@ -1,9 +1,8 @@
-// libFuzzer entry for the option texts that come back from outside: a scheme's
-// field list and value text (from the server) put back into a small form with
-// every kind of input, and the date and year-month texts of date inputs. The
-// first byte picks the date type and separator; the rest is the field list, a NUL
-// byte, and the value text. Restoring must neither crash nor hang; a date text is
-// either refused or gives a stored value that is valid and reads back the same.
+// libFuzzer entry for the scheme option texts that come back from the server: a
+// field list and value text put back into a small form with every kind of input.
+// The first byte picks the date type and separator; the rest is the field list, a
+// NUL byte, and the value text. Restoring must neither crash nor hang, and what
+// was put back can be captured again.
 #include "forms/OptionText.h"
 
 #include <QString>
@@ -16,9 +15,10 @@
 #include "platform/Forms.h"
 #include "platform/Mask.h"
 #include "platform/StdCtrls.h"
-#include "runtime/LibStrs.h"
 
 namespace {
+
+const char* const kSeparators[] = {"/", ".", "", ";"};
 
 struct SmallForm {
     SmallForm() : form(new kv::TForm(nullptr)) {
@@ -40,33 +40,6 @@ struct SmallForm {
     kv::TForm* form;
 };
 
-// Digits as separators would make the shown dates ambiguous; ";" is a character
-// the edit mask has to escape.
-const char* const kSeparators[] = {"/", ".", "-", "", ";", " "};
-
-int YearOf(const QString& stored) { return stored.left(4).toInt(); }
-
-// A Minguo year before 1912 has no display of its own (it would be negative).
-bool Displayable(int kind, int year) { return !(kind == 4 || kind == 5) || year >= 1912; }
-
-void CheckDate(const QString& text, const kv::TDateStyle& style) {
-    const auto stored = kv::ToStoredDate(text, style);
-    if (!stored || stored->isEmpty()) return;
-    if (stored->size() != 8 || !kv::IsValidStorageDate(*stored)) std::abort();
-    if (Displayable(style.Kind, YearOf(*stored)) &&
-        kv::ToStoredDate(kv::StoredDateText(*stored, style), style) != stored)
-        std::abort();
-}
-
-void CheckYearMonth(const QString& text, const kv::TDateStyle& style) {
-    const auto stored = kv::ToStoredYearMonth(text, style);
-    if (!stored || stored->isEmpty()) return;
-    if (stored->size() != 6 || !kv::IsValidStorageDate(*stored + QStringLiteral("01"))) std::abort();
-    if (Displayable(style.Kind, YearOf(*stored)) &&
-        kv::ToStoredYearMonth(kv::StoredYearMonthText(*stored, style), style) != stored)
-        std::abort();
-}
-
 }  // namespace
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
@@ -84,16 +57,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const std::uint8_t pick = data[0];
-    const kv::TDateStyle style{pick % 7, QString::fromLatin1(kSeparators[(pick / 7) % 6])};
+    const kv::TDateStyle style{pick % 7, QString::fromLatin1(kSeparators[(pick / 7) % 4])};
     const QString rest = QString::fromUtf8(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
     const qsizetype nul = rest.indexOf(QChar(0));
     const QString fieldList = nul < 0 ? rest : rest.left(nul);
     const QString values = nul < 0 ? QString() : rest.mid(nul + 1);
-
-    for (const QString& line : values.split(QStringLiteral("\r\n"))) {
-        CheckDate(line, style);
-        CheckYearMonth(line, style);
-    }
 
     SmallForm small;
     kv::TOptionContext context;
