@@ -2,8 +2,6 @@
 // reference application server (in process through the registry file, and the
 // daemon over TCP): initialisation and its failures, the host's services, the
 // request and host requests, the frame as shown.
-#include "forms/BaseGene.h"
-
 #include "BaseGeneFixture.h"
 
 #include "FormTestSupport.h"
