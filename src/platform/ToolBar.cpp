@@ -146,6 +146,10 @@ void TToolButton::UpdateLook() {
 TToolBar::TToolBar(TComponent* AOwner) : TWinControl(AOwner, NewWidget<QWidget>()) {
     SetBounds(0, 0, 150, 29);
     SetAlign(alTop);
+    // A new width may move buttons between rows.
+    connect(this, &TControl::BoundsChanged, this, Guarded(this, [this] {
+                if (FWrapable && Width() != FLaidOutWidth) LayoutButtons();
+            }));
 }
 
 TToolBar::~TToolBar() {
@@ -170,15 +174,41 @@ void TToolBar::RemoveButton(TToolButton* button) {
 }
 
 void TToolBar::LayoutButtons() {
+    FLaidOutWidth = Width();
     int x = FIndent;
+    int y = 2;
+    bool wrapped = false;
     for (TToolButton* b : FButtons) {
         if (!b->Visible()) continue;
         int w = b->IsSeparator() ? b->Width() : FButtonWidth;
         if (!b->IsSeparator() && FShowCaptions)
             w = std::max(w, b->Handle()->fontMetrics().horizontalAdvance(b->Caption()) + 12);
-        b->SetBounds(x, 2, w, FButtonHeight);
+        if (FWrapable && x > FIndent && x + w > FLaidOutWidth) {
+            x = FIndent;
+            y += FButtonHeight;
+            wrapped = true;
+        }
+        b->SetBounds(x, y, w, FButtonHeight);
         x += w;
     }
+    // Only a bar that needs more rows grows; once its buttons fit one row again it
+    // goes back to the height it had.
+    const int needed = y + FButtonHeight + 2;
+    if (wrapped && FHeightBeforeWrap >= 0) {
+        SetHeight(std::max(needed, FHeightBeforeWrap));
+    } else if (wrapped && Height() < needed) {
+        FHeightBeforeWrap = Height();
+        SetHeight(needed);
+    } else if (!wrapped && FHeightBeforeWrap >= 0) {
+        const int designed = FHeightBeforeWrap;
+        FHeightBeforeWrap = -1;
+        SetHeight(designed);
+    }
+}
+
+void TToolBar::SetWrapable(bool on) {
+    FWrapable = on;
+    LayoutButtons();
 }
 
 void TToolBar::SetImages(TCustomImageList* images) {

@@ -61,6 +61,8 @@ private:
 };
 
 // A bar of tool buttons laid out left to right in the order they were put in.
+// A wrapable bar (the default) starts a new row for a button that would pass
+// its right edge and grows to show every row, so no button is cut off.
 class TToolBar : public TWinControl {
     Q_OBJECT
     Q_PROPERTY(kv::TCustomImageList* Images READ Images WRITE SetImages)
@@ -69,6 +71,7 @@ class TToolBar : public TWinControl {
     Q_PROPERTY(int ButtonWidth READ ButtonWidth WRITE SetButtonWidth)
     Q_PROPERTY(int ButtonHeight READ ButtonHeight WRITE SetButtonHeight)
     Q_PROPERTY(int Indent READ Indent WRITE SetIndent)
+    Q_PROPERTY(bool Wrapable READ Wrapable WRITE SetWrapable)
     Q_PROPERTY(int ButtonCount READ ButtonCount)
 public:
     explicit TToolBar(TComponent* AOwner);
@@ -88,6 +91,8 @@ public:
     void SetButtonHeight(int height);
     int Indent() const { return FIndent; }
     void SetIndent(int indent);
+    bool Wrapable() const { return FWrapable; }
+    void SetWrapable(bool on);
 
 private:
     friend class TToolButton;
@@ -101,6 +106,9 @@ private:
     int FButtonWidth = 23;
     int FButtonHeight = 22;
     int FIndent = 0;
+    bool FWrapable = true;
+    int FLaidOutWidth = -1;
+    int FHeightBeforeWrap = -1;
 };
 
 }  // namespace kv

@@ -688,6 +688,43 @@ TEST_F(ListFixture, EditingAsksOnEditingAndOnEditedMayChangeTheText) {
 
 // ---- tool bar ---------------------------------------------------------------------
 
+// A bar narrower than its captioned buttons puts them on further rows and grows
+// to show them; wide enough again, it is one row at its own height.
+TEST(ToolBar, ButtonsThatDoNotFitGoOnANewRow) {
+    auto* form = TForm::Create<TForm>(nullptr);
+    form->SetBounds(0, 0, 400, 200);
+    auto* bar = CreateNamed<TToolBar>(form, "ToolBar1");
+    bar->SetParent(form);
+    bar->SetAlign(alNone);
+    bar->SetWidth(400);
+    bar->SetShowCaptions(true);
+    TToolButton* b[4];
+    for (int i = 0; i < 4; ++i) {
+        b[i] = CreateNamed<TToolButton>(form, QString("tb%1").arg(i));
+        b[i]->SetParent(bar);
+        b[i]->SetCaption(QString("Button %1").arg(i));
+    }
+    const int designed = bar->Height();
+    EXPECT_EQ(b[3]->Top(), b[0]->Top());
+
+    bar->SetWidth(b[0]->Width() + b[1]->Width() + 10);
+    ASSERT_LT(bar->Width(), b[3]->Left() + b[3]->Width() + b[0]->Width());
+    for (TToolButton* button : b) EXPECT_LE(button->Left() + button->Width(), bar->Width()) << button->Caption().toStdString();
+    EXPECT_EQ(b[2]->Left(), 0);
+    EXPECT_GT(b[2]->Top(), b[1]->Top());
+    EXPECT_GE(bar->Height(), b[3]->Top() + b[3]->Height());
+
+    bar->SetWidth(400);
+    EXPECT_EQ(b[3]->Top(), b[0]->Top());
+    EXPECT_EQ(bar->Height(), designed);
+
+    // A bar that does not wrap keeps one row.
+    bar->SetWrapable(false);
+    bar->SetWidth(b[0]->Width() + 10);
+    EXPECT_EQ(b[3]->Top(), b[0]->Top());
+    form->Free();
+}
+
 TEST(ToolBar, ButtonsLayOutInOrderClickAndStayDown) {
     auto* form = TForm::Create<TForm>(nullptr);
     auto* bar = CreateNamed<TToolBar>(form, "ToolBar1");
