@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QLineEdit>
+#include <QTimer>
 
 #include "LookupDialogs.h"
 
@@ -165,6 +166,42 @@ TEST_F(EndToEndTest, AShownDialogTakesRequestsThroughNotifyAndRefusesWhatDoesNot
     // A form shown without a modal run and closed by its OK frees itself without
     // being hidden first: no hide event.
     EXPECT_EQ(Events(), (std::vector<std::int32_t>{evFormCreated, evFormShow, evFormDestroy}));
+}
+
+// Without a driver the module runs its own event loop, as it does for a user: a
+// host's automation acts from the event queue (a queued call that finds the
+// modal window) and presses Cancel. A watchdog closes whatever is still modal
+// after a while, so a fault fails the test instead of hanging it.
+TEST_F(EndToEndTest, TheModulesOwnModalLoopIsDrivenFromTheHostsEventQueue) {
+    TDLLBaseController& controller = NewController();
+    {
+        ModalScript script(Module());
+        ASSERT_EQ(controller.Initialize(HostParameters()), 0);
+    }
+    QString seen;
+    QTimer::singleShot(0, [&] {
+        QObject* form = ControlOf(QApplication::activeModalWidget());
+        if (!form) return;
+        seen = form->objectName();
+        if (QObject* date = FindControl(form, u"edDate"_s)) date->setProperty("Text", u"2004/05/17"_s);
+        Click(FindControl(form, u"btnCancel"_s));
+    });
+    bool watchdogFired = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        watchdogFired = true;
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    watchdog.start(10000);
+    const Variant modal = controller.ShowFormModal();
+    watchdog.stop();
+    EXPECT_FALSE(watchdogFired);
+    EXPECT_EQ(seen, u"frmTST001"_s);
+    EXPECT_EQ(modal, Variant(std::int32_t{2}));
+    ASSERT_TRUE(LetFormGo(controller));
+    EXPECT_EQ(Events(), kWholeLife);
+    EXPECT_NE(controller.ResultCode, 1);  // nothing was submitted
 }
 
 // The shipped module has no form class: loaded into the same host as the tests'
