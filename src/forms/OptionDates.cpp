@@ -94,12 +94,12 @@ std::optional<int> PartNumber(const QString& part) {
 // widths of the mask, the year taking whatever the fixed two-digit parts leave.
 std::optional<QList<int>> SplitParts(const QString& text, const QString& separator, int kind, int count) {
     QStringList pieces;
+    const QString t = TrimmedText(text);
     if (!separator.isEmpty()) {
-        pieces = text.split(separator, Qt::KeepEmptyParts);
+        pieces = t.split(separator, Qt::KeepEmptyParts);
         if (pieces.size() != count)
             return std::nullopt;
     } else {
-        const QString t = TrimmedText(text);
         const qsizetype fixed = 2 * (count - 1);
         if (t.size() <= fixed)
             return std::nullopt;

@@ -62,6 +62,7 @@ TEST(OptionDates, DateTextsAreStoredAsEightDigitsOrRefused) {
     const StoreCase cases[] = {
         {1, "/", "2004/03/15", "20040315"},
         {1, "/", "  2004/03/15 ", "20040315"},
+        {1, " ", " 2004 03 15 ", "20040315"},  // a blank separator and blanks around
         {1, "/", "2004/3/5", "20040305"},
         {2, "/", "03/15/2004", "20040315"},
         {3, "/", "15/03/2004", "20040315"},
