@@ -109,10 +109,12 @@ TEST_F(EndToEndTest, AHostFillsTheDialogInItsModalRunAndARequestPressesOk) {
     const Variant& request = controller.ResultData;
     ExpectRequestFrame(request);
     const Variant& values = request[2];
+    // The list's rows, each [code, the other columns], after the list marker.
     ASSERT_TRUE(values[1].IsArray()) << Str(values[1]);
-    ASSERT_EQ(values[1].ElementCount(), 3u);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(QString::fromStdString(values[1][i].ToString()), rowsBeforeOk[i]);
-    EXPECT_EQ(values[1][0], Variant("D01"));
+    ASSERT_EQ(values[1].ElementCount(), 4u) << Str(values[1]);
+    EXPECT_EQ(values[1][0], Variant("\x05"));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(QString::fromStdString(values[1][i + 1][0].ToString()), rowsBeforeOk[i]);
+    EXPECT_EQ(values[1][1][0], Variant("D01"));
     EXPECT_EQ(values[2], Variant("20040517"));
     EXPECT_EQ(values[3], Variant("200405"));
     EXPECT_EQ(values[4], Variant("20040315"));
@@ -161,7 +163,7 @@ TEST_F(EndToEndTest, AShownDialogTakesRequestsThroughNotifyAndRefusesWhatDoesNot
     ASSERT_TRUE(LetFormGo(controller));
     EXPECT_EQ(controller.ResultCode, 1);
     ExpectRequestFrame(controller.ResultData);
-    EXPECT_EQ(controller.ResultData[2][1], Variant(""));  // no departments picked
+    EXPECT_EQ(controller.ResultData[2][1], Variant::ArrayOf({"\x05"}));  // no departments picked
     EXPECT_EQ(controller.ResultData[2][2], Variant("20040229"));
     // A form shown without a modal run and closed by its OK frees itself without
     // being hidden first: no hide event.

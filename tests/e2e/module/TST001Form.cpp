@@ -2,6 +2,7 @@
 
 #include "components/SelectPnl.h"
 #include "forms/OptionDates.h"
+#include "forms/OptionText.h"
 #include "platform/Mask.h"
 #include "platform/PageControl.h"
 #include "platform/SocketConnection.h"
@@ -66,16 +67,7 @@ bool TfrmTST001::BuildConditionCaptions(Variant& captions, int count) {
 
 bool TfrmTST001::BuildConditions(Variant& conditions, int count) {
     if (!TfrmBaseGene::BuildConditions(conditions, count)) return false;
-    // The panel's rows as a list of codes, "" when it has none.
-    const auto rows = sp01->ListView()->RowTexts();
-    if (rows.empty()) {
-        conditions[1] = Variant("");
-    } else {
-        Variant codes = Variant::Array(0, static_cast<int>(rows.size()) - 1);
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            codes[static_cast<int>(i)] = Variant(rows[i].value(0).toStdString());
-        conditions[1] = codes;
-    }
+    if (!GetPanelValues(sp01, conditions, 1)) return false;
     // A filled date that does not read is no value: the slot stays unfilled and
     // the request is refused with its message.
     if (const auto date = ToStoredDate(edDate->Text(), DateStyle())) conditions[2] = Variant(date->toStdString());
