@@ -24,7 +24,7 @@ const std::vector<std::int32_t> kWholeLife{evFormCreated, evFormShow, evFormHide
 
 // The names a host request checks: the three inputs of the form and its print date.
 Variant FormNames() {
-    return Variant::ArrayOf({Variant::ArrayOf({"部门", "sp01"}), Variant::ArrayOf({"截止日期", "edDate"}),
+    return Variant::ArrayOf({Variant::ArrayOf({"部门", "sp01"}), Variant::ArrayOf({"发薪日期", "edPayDate"}),
                              Variant::ArrayOf({"薪资年月", "edYM"}), Variant::ArrayOf({"制表日期", "edPrintDate"})});
 }
 
@@ -47,7 +47,7 @@ void ExpectRequestFrame(const Variant& request) {
     EXPECT_EQ(env[9], Variant("R"));
     const Variant& names = request[1];
     ASSERT_EQ(names.HighBound(), 4);
-    const char* controls[] = {"sp01", "edDate", "edYM", "edPrintDate"};
+    const char* controls[] = {"sp01", "edPayDate", "edYM", "edPrintDate"};
     for (int i = 1; i <= 4; ++i) EXPECT_EQ(names[i][1], Variant(controls[i - 1])) << i;
     EXPECT_EQ(request[2].HighBound(), 4);
 }
@@ -85,11 +85,11 @@ TEST_F(EndToEndTest, AHostFillsTheDialogInItsModalRunAndARequestPressesOk) {
         // The panel's lookup button asks the form, the form the host's lookup window.
         ASSERT_TRUE(Click(FindControl(panel, u"ListButton"_s)));
         rowsBeforeOk = RowsShown(FindControl(panel, u"ListView"_s));
-        for (const char* name : {"edDate", "edYM", "edPrintDate"}) ASSERT_NE(FindControl(&form, QString::fromLatin1(name)), nullptr) << name;
-        EXPECT_TRUE(FindControl(&form, u"edDate"_s)->setProperty("Text", u"2004/05/17"_s));
+        for (const char* name : {"edPayDate", "edYM", "edPrintDate"}) ASSERT_NE(FindControl(&form, QString::fromLatin1(name)), nullptr) << name;
+        EXPECT_TRUE(FindControl(&form, u"edPayDate"_s)->setProperty("Text", u"2004/05/17"_s));
         EXPECT_TRUE(FindControl(&form, u"edYM"_s)->setProperty("Text", u"2004/05"_s));
         EXPECT_TRUE(FindControl(&form, u"edPrintDate"_s)->setProperty("Text", u"2004/03/15"_s));
-        EXPECT_EQ(FindControl(&form, u"edDate"_s)->property("Text").toString(), u"2004/05/17"_s);
+        EXPECT_EQ(FindControl(&form, u"edPayDate"_s)->property("Text").toString(), u"2004/05/17"_s);
         EXPECT_EQ(form.property("OkRuns").toInt(), 0);
         // The host's request while the dialog runs: check the names, then OK.
         requestResult = controller.ApplyRequest(ApplyRequestParams(HostRequest(1, true, FormNames(), Variant())));
@@ -129,7 +129,7 @@ TEST_F(EndToEndTest, AShownDialogTakesRequestsThroughNotifyAndRefusesWhatDoesNot
     QObject* form = FormOfHandle(controller.GetHandle());
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->objectName(), u"frmTST001"_s);
-    QObject* date = FindControl(form, u"edDate"_s);
+    QObject* date = FindControl(form, u"edPayDate"_s);
     ASSERT_NE(date, nullptr);
 
     // A kind Notify does not forward leaves the form alone.
@@ -185,7 +185,7 @@ TEST_F(EndToEndTest, TheModulesOwnModalLoopIsDrivenFromTheHostsEventQueue) {
         QObject* form = ControlOf(QApplication::activeModalWidget());
         if (!form) return;
         seen = form->objectName();
-        if (QObject* date = FindControl(form, u"edDate"_s)) date->setProperty("Text", u"2004/05/17"_s);
+        if (QObject* date = FindControl(form, u"edPayDate"_s)) date->setProperty("Text", u"2004/05/17"_s);
         Click(FindControl(form, u"btnCancel"_s));
     });
     bool watchdogFired = false;

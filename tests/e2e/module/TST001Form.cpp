@@ -31,10 +31,10 @@ TfrmTST001::TfrmTST001() : TfrmBaseGene(nullptr) {
     sp01 = Place<TSelectPanel>(this, "sp01", tsOption1, 8, 8, 330, 150);
     sp01->SetCaption(QStringLiteral("部门"));
     sp01->SetStyle(TSelectPanel::sp_Discrete);
-    lblDate = Place<TLabel>(this, "lblDate", tsOption1, 8, 172, 60, 17);
-    lblDate->SetCaption(QStringLiteral("截止日期"));
-    edDate = Place<TMaskEdit>(this, "edDate", tsOption1, 80, 168, 90, 21);
-    lblDate->SetFocusControl(edDate);
+    lblPayDate = Place<TLabel>(this, "lblPayDate", tsOption1, 8, 172, 60, 17);
+    lblPayDate->SetCaption(QStringLiteral("发薪日期"));
+    edPayDate = Place<TMaskEdit>(this, "edPayDate", tsOption1, 80, 168, 90, 21);
+    lblPayDate->SetFocusControl(edPayDate);
     lblYM = Place<TLabel>(this, "lblYM", tsOption1, 8, 200, 60, 17);
     lblYM->SetCaption(QStringLiteral("薪资年月"));
     edYM = Place<TMaskEdit>(this, "edYM", tsOption1, 80, 196, 70, 21);
@@ -45,11 +45,12 @@ void TfrmTST001::DeclareProgram() {
     TfrmBaseGene::DeclareProgram();
     // The host's lookup window serves the panel and the date pickers.
     FLookupFlags = 4;
-    SetDateFields(QStringLiteral("edPrintDate,edDate"));
+    // The program's own date inputs come before those of the layers below.
+    SetDateFields(QStringLiteral("edPayDate,edPrintDate"));
     SetYearMonthFields(QStringLiteral("edYM"));
     SetOptionCount(3);
     // The system settings are known now: the inputs take the date type's masks.
-    edDate->SetEditMask(DateMask(DateStyle()));
+    edPayDate->SetEditMask(DateMask(DateStyle()));
     edYM->SetEditMask(YearMonthMask(DateStyle()));
 }
 
@@ -60,7 +61,7 @@ void TfrmTST001::ConfigureConnection(TSocketConnection* connection) {
 bool TfrmTST001::BuildConditionCaptions(Variant& captions, int count) {
     if (!TfrmBaseGene::BuildConditionCaptions(captions, count)) return false;
     captions[1] = Variant::ArrayOf({Variant(sp01->Caption().toStdString()), Variant("sp01")});
-    captions[2] = Variant::ArrayOf({Variant(lblDate->Caption().toStdString()), Variant("edDate")});
+    captions[2] = Variant::ArrayOf({Variant(lblPayDate->Caption().toStdString()), Variant("edPayDate")});
     captions[3] = Variant::ArrayOf({Variant(lblYM->Caption().toStdString()), Variant("edYM")});
     return true;
 }
@@ -70,7 +71,7 @@ bool TfrmTST001::BuildConditions(Variant& conditions, int count) {
     if (!GetPanelValues(sp01, conditions, 1)) return false;
     // A filled date that does not read is no value: the slot stays unfilled and
     // the request is refused with its message.
-    if (const auto date = ToStoredDate(edDate->Text(), DateStyle())) conditions[2] = Variant(date->toStdString());
+    if (const auto date = ToStoredDate(edPayDate->Text(), DateStyle())) conditions[2] = Variant(date->toStdString());
     if (const auto month = ToStoredYearMonth(edYM->Text(), DateStyle())) conditions[3] = Variant(month->toStdString());
     return true;
 }
@@ -80,8 +81,8 @@ void TfrmTST001::LookupControl(std::uint16_t key, TWinControl* control) {
     if (!control) return;
     if (control == sp01->ListView())
         LookupToPanel(control, kDepartmentTable, false, QString(), Variant(""), kDepartmentKey);
-    else if (control == edDate)
-        edDate->SetTextValue(PickDate(edDate->Text(), true));
+    else if (control == edPayDate)
+        edPayDate->SetTextValue(PickDate(edPayDate->Text(), true));
     else if (control == edYM)
         edYM->SetTextValue(PickDate(edYM->Text(), false));
 }

@@ -32,8 +32,8 @@ public:
     bool LastBuildPassed() const { return FLastBuildPassed; }
 
     TSelectPanel* sp01 = nullptr;
-    TLabel* lblDate = nullptr;
-    TMaskEdit* edDate = nullptr;
+    TLabel* lblPayDate = nullptr;
+    TMaskEdit* edPayDate = nullptr;
     TLabel* lblYM = nullptr;
     TMaskEdit* edYM = nullptr;
 
