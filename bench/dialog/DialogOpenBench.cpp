@@ -5,7 +5,7 @@
 // form shown (SetVisible) and painted once. The baseline: the bare dialog made,
 // shown and painted once. Closing is not measured. After the table the ratio of
 // the two medians (or single runs) is printed, with the dialog's time split into
-// its phases (counters init_ms, show_ms, paint_ms).
+// its phases (counters init_ms, show_ms, paint_ms) and the widgets each side has.
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
@@ -70,6 +70,7 @@ void Drain() {
 
 void BM_OptionDialogOpen(benchmark::State& state) {
     double init = 0, show = 0, paint = 0;
+    int widgets = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         std::unique_ptr<TDLLBaseController> controller(TheHost->Module.GetController());
@@ -91,6 +92,7 @@ void BM_OptionDialogOpen(benchmark::State& state) {
             break;
         }
         const auto t3 = Clock::now();
+        widgets = static_cast<int>(window->findChildren<QWidget*>().size()) + 1;
         init += Ms(t1 - t0);
         show += Ms(t2 - t1);
         paint += Ms(t3 - t2);
@@ -105,11 +107,14 @@ void BM_OptionDialogOpen(benchmark::State& state) {
         state.counters["show_ms"] = show / n;
         state.counters["paint_ms"] = paint / n;
     }
+    state.counters["widgets"] = widgets;
 }
 
 void BM_BareQtDialogOpen(benchmark::State& state) {
+    int widgets = 0;
     for (auto _ : state) {
         QPointer<QDialog> dialog = bench::NewBareDialog();
+        widgets = static_cast<int>(dialog->findChildren<QWidget*>().size()) + 1;
         dialog->show();
         if (!PaintOnce(dialog)) {
             state.SkipWithError("the dialog was not painted");
@@ -120,6 +125,9 @@ void BM_BareQtDialogOpen(benchmark::State& state) {
         Drain();
         state.ResumeTiming();
     }
+    // Qt's own helper widgets included (a tab bar's scroll buttons, a tool bar's
+    // extension button), on both sides.
+    state.counters["widgets"] = widgets;
 }
 
 BENCHMARK(BM_OptionDialogOpen)->Unit(benchmark::kMillisecond);
