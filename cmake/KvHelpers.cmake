@@ -52,19 +52,22 @@ function(kv_export_headers target folder)
 endfunction()
 
 # kv_library(<target> FOLDER <folder> [ROOT <root>] [EDITION <n>] SOURCES <files...>
-#            [LIBS <libs...>]): a static library of the layer <folder> (the first
-# part of its headers' include spelling) with an include root of its own, named
-# <root> (default: the target; the per-edition copies of a library share one).
+#            [PRIVATE_SOURCES <files...>] [LIBS <libs...>]): a static library of the
+# layer <folder> (the first part of its headers' include spelling) with an include
+# root of its own, named <root> (default: the target; the per-edition copies of a
+# library share one). PRIVATE_SOURCES are compiled (and seen by moc) but their
+# headers are not exported: the layer's own units include them by their path
+# relative to the unit ("qt/X.h"), and no target above can reach them.
 # EDITION compiles it with KV_EDITION=<n>, passed on to what links it.
 function(kv_library name)
-  cmake_parse_arguments(L "" "FOLDER;ROOT;EDITION" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(L "" "FOLDER;ROOT;EDITION" "SOURCES;PRIVATE_SOURCES;LIBS" ${ARGN})
   if(NOT L_FOLDER OR NOT L_SOURCES)
     message(FATAL_ERROR "kv_library(${name}): FOLDER and SOURCES are required")
   endif()
   if(NOT L_ROOT)
     set(L_ROOT ${name})
   endif()
-  add_library(${name} STATIC ${L_SOURCES})
+  add_library(${name} STATIC ${L_SOURCES} ${L_PRIVATE_SOURCES})
   set_target_properties(${name} PROPERTIES KV_INCLUDE_ROOT ${L_ROOT})
   kv_export_headers(${name} ${L_FOLDER} ${L_SOURCES})
   target_link_libraries(${name} PUBLIC ${L_LIBS})

@@ -86,7 +86,7 @@ void TKvEdit::SetVisible(bool on) {
 
 void TKvEdit::Notification(TComponent* component, TOperation operation) {
     TEdit::Notification(component, operation);
-    if (operation == opRemove && component == FEditLabel) FEditLabel = nullptr;
+    if (operation == opRemove && FEditLabel.Is(component)) FEditLabel = nullptr;
 }
 
 // ---- TKvDBEdit ----------------------------------------------------------------------
@@ -178,7 +178,7 @@ void TKvBtnDBEdit::SetVisible(bool on) {
 
 void TKvBtnDBEdit::Notification(TComponent* component, TOperation operation) {
     TKvDBEdit::Notification(component, operation);
-    if (operation == opRemove && component == FButton) FButton = nullptr;
+    if (operation == opRemove && FButton.Is(component)) FButton = nullptr;
 }
 
 }  // namespace kv

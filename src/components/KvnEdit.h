@@ -8,6 +8,7 @@
 
 #include "components/DBLabel.h"
 #include "components/GSpdBtn.h"
+#include "platform/ComponentRef.h"
 #include "platform/StdCtrls.h"
 
 namespace kv {
@@ -53,7 +54,7 @@ protected:
 
 private:
     class TEditLabel;
-    QPointer<TLabel> FEditLabel;
+    TComponentRef<TLabel> FEditLabel;
     TLabelPosition FLabelPosition = lpLeft;
     int FLabelSpacing = 4;
 };
@@ -119,7 +120,7 @@ protected:
 
 private:
     class TLookupButton;
-    QPointer<TGSpeedButton> FButton;
+    TComponentRef<TGSpeedButton> FButton;
     int FButtonSpacing = 2;
     int FGlyphIndex = 8;
     QString FButtonHint;

@@ -45,12 +45,11 @@ R DispatchOr(R failed, QObject* sender, F&& call) noexcept {
 template <class F>
 auto Guarded(QObject* sender, F body) {
     return [sender = QPointer<QObject>(sender), body = std::move(body)](auto&&... args) mutable {
-        Dispatch(sender.data(), [&] {
-            if constexpr (std::is_invocable_v<F&, decltype(args)...>)
-                body(std::forward<decltype(args)>(args)...);
-            else
-                body();
-        });
+        // No lambda in the branch not taken: clang 14 instantiates it anyway.
+        if constexpr (std::is_invocable_v<F&, decltype(args)...>)
+            Dispatch(sender.data(), [&] { body(std::forward<decltype(args)>(args)...); });
+        else
+            Dispatch(sender.data(), body);
     };
 }
 

@@ -380,6 +380,10 @@ template <class Base>
 class TItemViewOf : public Base {
 public:
     TItemViewOf(TListView* lv, QWidget* parent) : Base(parent), FListView(lv) {}
+    // The list view lets go while this is still a whole view: what the base
+    // destructors send (the viewport hiding, the focus leaving, the selection
+    // going) would otherwise reach it from a half-destroyed widget.
+    ~TItemViewOf() override { FListView->ViewGoing(this); }
     bool IsEditing() const { return this->state() == QAbstractItemView::EditingState; }
     int ColumnHint(int column) const { return this->sizeHintForColumn(column); }
 
@@ -448,6 +452,14 @@ TListView::~TListView() {
 }
 
 QAbstractItemView* TListView::View() const { return FView; }
+
+void TListView::ViewGoing(QAbstractItemView* view) {
+    view->removeEventFilter(this);
+    view->viewport()->removeEventFilter(this);
+    if (view->selectionModel()) view->selectionModel()->disconnect(this);
+    if (auto* tree = qobject_cast<QTreeView*>(view)) tree->header()->disconnect(this);
+    if (FView == view) FView = nullptr;
+}
 
 void TListView::CreateView() {
     const bool wantTree = FViewStyle == vsReport;

@@ -308,6 +308,8 @@ private:
     void BeginUpdate();
     void EndUpdate();
     void CreateView();
+    // The view is being destroyed: no event or signal of it reaches the model.
+    void ViewGoing(QAbstractItemView* view);
     void ResetModel();
     void ItemChanged(TListItem* item, TItemChange change);
     void ItemInserting(int index);

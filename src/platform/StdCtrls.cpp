@@ -2,6 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
+#include <QListView>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
@@ -10,10 +11,12 @@
 #include <QStylePainter>
 #include <QTextBlock>
 
+#include <algorithm>
 #include <climits>
 
 #include "platform/Dispatch.h"
 #include "platform/Forms.h"
+#include "qt/StringsModel.h"
 
 namespace kv {
 
@@ -800,24 +803,29 @@ void TCustomComboBox::DrawItem(int index, const QRect& rect, TOwnerDrawState sta
 
 // ---- TCustomListBox ---------------------------------------------------------------
 
-TCustomListBox::TCustomListBox(TComponent* AOwner) : TCustomListBox(AOwner, NewWidget<QListWidget>()) {}
-
-TCustomListBox::TCustomListBox(TComponent* AOwner, QListWidget* handle) : TWinControl(AOwner, handle) { Init(); }
-
-void TCustomListBox::Init() {
+TCustomListBox::TCustomListBox(TComponent* AOwner) : TWinControl(AOwner, NewWidget<QListView>()) {
     FItems = new TStringList(this);
+    auto* view = static_cast<QListView*>(FHandle.data());
+    // The model goes with the view, so the view never asks a model that is gone.
+    FModel = new TStringsModel(FItems, view);
+    view->setModel(FModel);
     SetTabStop(true);
     SetColor(clWindow);
-    ListWidget()->setFocusPolicy(Qt::StrongFocus);
-    ListWidget()->resize(121, 97);
-    ListWidget()->setUniformItemSizes(true);
-    FPlainDelegate = ListWidget()->itemDelegate();
-    FOwnerDrawDelegate = new TOwnerDrawDelegate<TCustomListBox>(this, ListWidget());
-    ApplySelectionMode();
-    RouteEventsFrom(ListWidget()->viewport());
+    view->setFocusPolicy(Qt::StrongFocus);
+    view->resize(121, 97);
+    view->setUniformItemSizes(true);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FPlainDelegate = view->itemDelegate();
+    FOwnerDrawDelegate = new TOwnerDrawDelegate<TCustomListBox>(this, view);
+    PushToWidget();
+    RouteEventsFrom(view->viewport());
     connect(FItems, &TStrings::Changed, this, Guarded(this, [this] { ItemsChanged(); }));
-    connect(ListWidget(), &QListWidget::itemSelectionChanged, this, Guarded(this, [this] {
-        if (!FUpdating) Click();
+    connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            Guarded(this, [this] { WidgetSelectionChanged(); }));
+    connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, Guarded(this, [this] {
+        if (FUpdating) return;
+        const int current = static_cast<QListView*>(FHandle.data())->selectionModel()->currentIndex().row();
+        FItemIndex = current < Count() ? current : -1;
     }));
 }
 
@@ -826,82 +834,113 @@ void TCustomListBox::SetItems(TStrings* items) {
 }
 
 void TCustomListBox::ItemsChanged() {
+    // The rows may have moved: the selection starts over, ItemIndex stays while
+    // it is still a row.
     const int oldIndex = ItemIndex();
+    FSelected.assign(static_cast<size_t>(FItems->Count()), 0);
+    FItemIndex = -1;
     FUpdating = true;
-    ListWidget()->clear();
-    ListWidget()->addItems(FItems->ToStringList());
+    FModel->Reset();
     FUpdating = false;
     SetItemIndex(KeptIndex(oldIndex, FItems->Count()));
 }
 
+void TCustomListBox::PushToWidget() {
+    auto* view = static_cast<QListView*>(FHandle.data());
+    if (!view) return;
+    const bool updating = FUpdating;
+    FUpdating = true;
+    view->setSelectionMode(!FMultiSelect      ? QAbstractItemView::SingleSelection
+                           : FExtendedSelect ? QAbstractItemView::ExtendedSelection
+                                             : QAbstractItemView::MultiSelection);
+    QItemSelection selection;
+    const int rows = std::min(FModel->rowCount({}), static_cast<int>(FSelected.size()));
+    for (int row = 0; row < rows; ++row) {
+        if (!FSelected[static_cast<size_t>(row)]) continue;
+        int last = row;
+        while (last + 1 < rows && FSelected[static_cast<size_t>(last + 1)]) ++last;
+        selection.select(FModel->index(row, 0), FModel->index(last, 0));
+        row = last;
+    }
+    QItemSelectionModel* model = view->selectionModel();
+    if (model->selection() != selection) model->select(selection, QItemSelectionModel::ClearAndSelect);
+    const QModelIndex current = FItemIndex >= 0 && FItemIndex < rows ? FModel->index(FItemIndex, 0) : QModelIndex();
+    if (model->currentIndex() != current) model->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    FUpdating = updating;
+}
+
+void TCustomListBox::WidgetSelectionChanged() {
+    if (FUpdating) return;
+    auto* view = static_cast<QListView*>(FHandle.data());
+    const QItemSelectionModel* model = view->selectionModel();
+    FSelected.assign(static_cast<size_t>(FItems->Count()), 0);
+    for (const QItemSelectionRange& range : model->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            if (row >= 0 && row < static_cast<int>(FSelected.size())) FSelected[static_cast<size_t>(row)] = 1;
+    }
+    // Qt moves the current index before it announces the selection.
+    const int current = model->currentIndex().row();
+    FItemIndex = current < static_cast<int>(FSelected.size()) ? current : -1;
+    Click();
+}
+
 int TCustomListBox::ItemIndex() const {
-    const int row = ListWidget()->currentRow();
-    if (FMultiSelect) return row;
-    return row >= 0 && ListWidget()->item(row)->isSelected() ? row : -1;
+    if (FMultiSelect) return FItemIndex;
+    return FItemIndex >= 0 && FItemIndex < static_cast<int>(FSelected.size()) && FSelected[static_cast<size_t>(FItemIndex)]
+               ? FItemIndex
+               : -1;
 }
 
 void TCustomListBox::SetItemIndex(int index) {
     if (index < -1 || index >= Count()) index = -1;
-    FUpdating = true;
-    if (index < 0) {
-        if (!FMultiSelect) ListWidget()->clearSelection();
-        ListWidget()->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
-    } else if (FMultiSelect) {
-        ListWidget()->setCurrentRow(index, QItemSelectionModel::NoUpdate);
-    } else {
-        ListWidget()->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
-    }
-    FUpdating = false;
-}
-
-void TCustomListBox::ApplySelectionMode() {
-    ListWidget()->setSelectionMode(!FMultiSelect      ? QAbstractItemView::SingleSelection
-                                   : FExtendedSelect ? QAbstractItemView::ExtendedSelection
-                                                     : QAbstractItemView::MultiSelection);
+    if (!FMultiSelect) std::fill(FSelected.begin(), FSelected.end(), 0);
+    if (index >= 0 && !FMultiSelect) FSelected[static_cast<size_t>(index)] = 1;
+    FItemIndex = index;
+    PushToWidget();
 }
 
 void TCustomListBox::SetMultiSelect(bool on) {
     FMultiSelect = on;
-    FUpdating = true;
-    ApplySelectionMode();
-    FUpdating = false;
+    PushToWidget();
 }
 
 void TCustomListBox::SetExtendedSelect(bool on) {
     FExtendedSelect = on;
-    ApplySelectionMode();
+    PushToWidget();
 }
 
 bool TCustomListBox::Selected(int index) const {
     if (index < 0 || index >= Count()) throw std::out_of_range("List index out of bounds");
-    return ListWidget()->item(index)->isSelected();
+    return FSelected[static_cast<size_t>(index)] != 0;
 }
 
 void TCustomListBox::SetSelected(int index, bool on) {
     if (index < 0 || index >= Count()) throw std::out_of_range("List index out of bounds");
-    FUpdating = true;
-    if (!FMultiSelect && on) ListWidget()->clearSelection();
-    ListWidget()->item(index)->setSelected(on);
-    if (!FMultiSelect && on) ListWidget()->setCurrentRow(index, QItemSelectionModel::NoUpdate);
-    FUpdating = false;
+    if (!FMultiSelect && on) {
+        std::fill(FSelected.begin(), FSelected.end(), 0);
+        FItemIndex = index;
+    }
+    FSelected[static_cast<size_t>(index)] = on ? 1 : 0;
+    PushToWidget();
 }
 
 int TCustomListBox::SelCount() const {
     if (!FMultiSelect) return -1;  // classic: only multi-select lists count
-    return static_cast<int>(ListWidget()->selectedItems().size());
+    return static_cast<int>(std::count(FSelected.begin(), FSelected.end(), 1));
 }
 
 void TCustomListBox::SetStyle(TListBoxStyle style) {
     FStyle = style;
     QAbstractItemDelegate* delegate = style == lbStandard ? FPlainDelegate.data() : FOwnerDrawDelegate;
-    if (delegate && ListWidget()->itemDelegate() != delegate) ListWidget()->setItemDelegate(delegate);
-    ListWidget()->doItemsLayout();
+    auto* view = static_cast<QListView*>(FHandle.data());
+    if (delegate && view->itemDelegate() != delegate) view->setItemDelegate(delegate);
+    view->doItemsLayout();
 }
 
 void TCustomListBox::SetItemHeight(int height) {
     if (height <= 0) return;
     FItemHeight = height;
-    ListWidget()->doItemsLayout();
+    static_cast<QListView*>(FHandle.data())->doItemsLayout();
 }
 
 void TCustomListBox::DrawItem(int index, const QRect& rect, TOwnerDrawState state, QPainter* painter) {
@@ -917,7 +956,7 @@ void TCustomListBox::DrawItem(int index, const QRect& rect, TOwnerDrawState stat
 }
 
 bool TCustomListBox::WidgetEvent(QWidget* widget, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonDblClick && widget == ListWidget()->viewport()) {
+    if (event->type() == QEvent::MouseButtonDblClick && widget == static_cast<QListView*>(FHandle.data())->viewport()) {
         const bool consumed = TWinControl::WidgetEvent(widget, event);
         DblClick();
         return consumed;

@@ -12,11 +12,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <vector>
+
 #include "platform/Controls.h"
 
 class QPainter;
 
 namespace kv {
+
+class TStringsModel;
 
 // The accelerator of a caption: the character after the first single "&" ("&&"
 // is a literal ampersand), null when there is none.
@@ -440,7 +444,8 @@ protected:
 // A list of texts with one or (MultiSelect) many selected. ItemIndex is the
 // selected item (with MultiSelect: the focused one). User selection raises
 // OnClick; setting ItemIndex by code raises nothing. Changing Items keeps
-// ItemIndex while it is still valid.
+// ItemIndex while it is still valid. The selection lives here; the widget shows
+// it and reports what the user changes.
 class TCustomListBox : public TWinControl {
     Q_OBJECT
     Q_CLASSINFO("PropertyType:Color", "TColor")
@@ -470,19 +475,21 @@ public:
     virtual void DrawItem(int index, const QRect& rect, TOwnerDrawState state, QPainter* painter);
     QPainter* Canvas() const { return FCanvas; }
 
-    QListWidget* ListWidget() const { return static_cast<QListWidget*>(FHandle.data()); }
-
     TDrawItemEvent OnDrawItem;
 
 protected:
-    TCustomListBox(TComponent* AOwner, QListWidget* handle);
     bool WidgetEvent(QWidget* widget, QEvent* event) override;
 
 private:
-    void Init();
     void ItemsChanged();
-    void ApplySelectionMode();
+    // Shows the model's selection, current item and selection mode in the widget.
+    void PushToWidget();
+    // The user changed the widget's selection or current item.
+    void WidgetSelectionChanged();
     TStringList* FItems = nullptr;
+    TStringsModel* FModel = nullptr;
+    std::vector<char> FSelected;
+    int FItemIndex = -1;
     QPointer<QAbstractItemDelegate> FPlainDelegate;
     QAbstractItemDelegate* FOwnerDrawDelegate = nullptr;
     QPainter* FCanvas = nullptr;
@@ -507,9 +514,6 @@ class TListBox : public TCustomListBox {
 public:
     explicit TListBox(TComponent* AOwner) : TCustomListBox(AOwner) {}
     QString ImeName;
-
-protected:
-    TListBox(TComponent* AOwner, QListWidget* handle) : TCustomListBox(AOwner, handle) {}
 };
 
 // ---- check box and radio button -----------------------------------------------------

@@ -3,6 +3,7 @@
 // them (press, then release).
 #pragma once
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -25,6 +26,13 @@ W* WidgetOf(const TControl* control) {
     if (!handle) return nullptr;
     if (auto* w = qobject_cast<W*>(handle)) return w;
     return handle->findChild<W*>();
+}
+
+// A row of an item view made current the way a user's click makes it (with the
+// view's own selection command), and the text a row shows.
+inline void ClickRow(QAbstractItemView* view, int row) { view->setCurrentIndex(view->model()->index(row, 0)); }
+inline QString RowText(const QAbstractItemView* view, int row) {
+    return view->model()->index(row, 0).data().toString();
 }
 
 inline void SendKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers, const QString& text = {}) {

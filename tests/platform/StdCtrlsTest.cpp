@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/Forms.h"
@@ -22,7 +23,10 @@
 namespace kv {
 namespace {
 
+using test::ClickRow;
+using test::RowText;
 using test::SendKey;
+using test::WidgetOf;
 
 
 void TypeText(QWidget* widget, const QString& text) {
@@ -168,7 +172,7 @@ TEST_F(FormFixture, EventsAreAssignableByNameOnEveryKind) {
          [](TControl* c) {
              auto* list = static_cast<TListBox*>(c);
              list->Items()->SetCommaText("a,b");
-             list->ListWidget()->setCurrentRow(1);  // as a user's click selects
+             ClickRow(WidgetOf<QAbstractItemView>(list), 1);
          }},
         {"TCheckBox", "OnClick", [](TControl* c) { static_cast<TCheckBox*>(c)->CheckBox()->click(); }},
         {"TRadioButton", "OnClick", [](TControl* c) { static_cast<TRadioButton*>(c)->RadioButton()->click(); }},
@@ -380,21 +384,21 @@ TEST_F(FormFixture, ListBoxSelectionRules) {
     EXPECT_EQ(list->ItemIndex(), 2);
     list->SetSorted(true);
     EXPECT_EQ(list->Items()->ToStringList(), (QStringList{"a", "bb", "c"}));
-    EXPECT_EQ(list->ListWidget()->item(0)->text(), "a");
+    EXPECT_EQ(RowText(WidgetOf<QAbstractItemView>(list), 0), "a");
     list->Items()->Delete(2);
     list->Items()->Delete(1);
     EXPECT_EQ(list->ItemIndex(), -1);
     EXPECT_EQ(clicks, 0);
     // The user's selection raises OnClick; a double click OnDblClick.
     list->Items()->SetCommaText("a,b,c");
-    list->ListWidget()->setCurrentRow(1);
+    ClickRow(WidgetOf<QAbstractItemView>(list), 1);
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(list->ItemIndex(), 1);
     int dbl = 0;
     list->OnDblClick = [&](TObject*) { ++dbl; };
     QMouseEvent dblClick(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
                          Qt::NoModifier);
-    QApplication::sendEvent(list->ListWidget()->viewport(), &dblClick);
+    QApplication::sendEvent(WidgetOf<QAbstractItemView>(list)->viewport(), &dblClick);
     EXPECT_EQ(dbl, 1);
     // Several selected items.
     list->SetMultiSelect(true);
@@ -406,6 +410,51 @@ TEST_F(FormFixture, ListBoxSelectionRules) {
     EXPECT_FALSE(list->Selected(1));
     EXPECT_EQ(list->SelCount(), 2);
     EXPECT_THROW(list->Selected(3), std::out_of_range);
+}
+
+// The list box's selection is its own: code's changes show in the widget, the
+// user's changes in the widget reach the model, and a longer list keeps both.
+TEST_F(FormFixture, ListBoxSelectionIsTheModelsAndTheWidgetShowsIt) {
+    auto* list = new TListBox(form);
+    list->SetParent(form);
+    form->Show();
+    list->SetMultiSelect(true);
+    list->Items()->SetCommaText("a,b,c,d");
+    auto* view = WidgetOf<QAbstractItemView>(list);
+    ASSERT_NE(view, nullptr);
+    const auto shown = [&] {
+        std::vector<int> rows;
+        for (const QModelIndex& index : view->selectionModel()->selectedRows()) rows.push_back(index.row());
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    list->SetSelected(1, true);
+    list->SetSelected(3, true);
+    EXPECT_EQ(shown(), (std::vector<int>{1, 3}));
+    // The user adds a row with Ctrl held and clicks.
+    int clicks = 0;
+    list->OnClick = [&](TObject*) { ++clicks; };
+    view->selectionModel()->setCurrentIndex(view->model()->index(0, 0), QItemSelectionModel::Select);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(list->Selected(0));
+    EXPECT_TRUE(list->Selected(1));
+    EXPECT_EQ(list->SelCount(), 3);
+    EXPECT_EQ(list->ItemIndex(), 0);
+    // Single selection: a user's click replaces it, code's ItemIndex shows.
+    list->SetMultiSelect(false);
+    list->SetItemIndex(2);
+    EXPECT_EQ(shown(), (std::vector<int>{2}));
+    EXPECT_EQ(view->currentIndex().row(), 2);
+    ClickRow(view, 1);
+    EXPECT_EQ(list->ItemIndex(), 1);
+    EXPECT_FALSE(list->Selected(2));
+    // Lines added one by one show, and the selected one stays selected.
+    for (int i = 0; i < 200; ++i) list->Items()->Add(QString("line %1").arg(i));
+    EXPECT_EQ(view->model()->rowCount(), 204);
+    EXPECT_EQ(RowText(view, 203), "line 199");
+    EXPECT_EQ(list->ItemIndex(), 1);
+    EXPECT_EQ(shown(), (std::vector<int>{1}));
+    EXPECT_EQ(clicks, 2);
 }
 
 // ---- check box and radio buttons ---------------------------------------------------
