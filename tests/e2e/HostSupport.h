@@ -85,7 +85,8 @@ inline bool IsA(const QObject* object, const char* bareName) {
     return false;
 }
 
-// A left press and release in the middle of the control's widget.
+// A left press and release in the middle of the control's widget: what a click
+// does to the control. Sent events are not spontaneous: the click moves no focus.
 inline bool Click(const QObject* control) {
     QWidget* w = WidgetOf(control);
     if (!w) return false;
