@@ -1,8 +1,11 @@
 #include "components/SelectPnl.h"
 
+#include <QClipboard>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <utility>
@@ -122,6 +125,15 @@ private:
 };
 
 TMavListView::TMavListView(TComponent* AOwner) : TListView(AOwner) {}
+
+void TMavListView::KeyDown(std::uint16_t& key, TShiftState shift) {
+    TListView::KeyDown(key, shift);
+    const TShiftState keys = shift & (ssShift | ssAlt | ssCtrl);
+    const bool paste = (key == 'V' && keys == TShiftState(ssCtrl)) || (key == VK_INSERT && keys == TShiftState(ssShift));
+    if (!paste) return;
+    key = 0;
+    if (auto* panel = qobject_cast<TSelectPanel*>(Owner())) panel->PasteList(QGuiApplication::clipboard()->text());
+}
 
 bool TMavListView::WidgetEvent(QWidget* widget, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress && widget != Handle() &&
@@ -867,6 +879,25 @@ void TSelectPanel::OpenLookupFor(TWinControl* target) {
     if (TControl* receiver = LookupReceiverOf(Owner(), this))
         receiver->Perform(WM_LOOKUPREQUEST, 0, ControlParam(target));
     if (alive && OnOpenWinClick) OnOpenWinClick(this, target);
+}
+
+QStringList SplitPastedCodes(const QString& text) {
+    static const QRegularExpression separators(QStringLiteral("[\\s,\\x{3000}]+"));
+    return text.split(separators, Qt::SkipEmptyParts);
+}
+
+void TSelectPanel::PasteList(const QString& text) {
+    if (IsDestroying() || Designing() || IsRangeMode()) return;
+    TPasteListRequest request{this, SplitPastedCodes(text)};
+    if (request.Codes.isEmpty()) return;
+    QPointer<TSelectPanel> alive(this);
+    if (TControl* receiver = LookupReceiverOf(Owner(), this))
+        if (receiver->Perform(WM_PASTELIST, 0, ControlParam(&request)) != 0) return;
+    if (!alive) return;
+    TListItems* items = Items();
+    items->BeginUpdate();
+    for (const QString& code : request.Codes) FListView->AddRow({code});
+    items->EndUpdate();
 }
 
 void TSelectPanel::DeleteSelectedRows() {

@@ -27,6 +27,20 @@ namespace kv {
 
 class TSelectPanel;
 
+// The paste request: codes pasted into a selection panel's list, sent to the
+// panel's owner (as the lookup request is) with LParam pointing to a
+// TPasteListRequest. A receiver that takes the codes answers 1; otherwise the
+// panel adds them as rows itself.
+constexpr unsigned WM_PASTELIST = WM_USER + 20;
+struct TPasteListRequest {
+    TSelectPanel* Panel = nullptr;
+    QStringList Codes;
+};
+
+// The codes of a pasted text: one a line, or separated by tabs, commas or blanks
+// (a column or a row copied from a spreadsheet); empty pieces are dropped.
+QStringList SplitPastedCodes(const QString& text);
+
 // A masked edit whose change event can be held back while code rewrites the text.
 class TMavMaskEdit : public TMaskEdit {
     Q_OBJECT
@@ -83,6 +97,8 @@ public:
 
 protected:
     bool WidgetEvent(QWidget* widget, QEvent* event) override;
+    // Ctrl+V and Shift+Insert paste the clipboard's text into the owning panel.
+    void KeyDown(std::uint16_t& key, TShiftState shift) override;
     void Change(TListItem* item, TItemChange change) override;
     void Insert(TListItem* item) override;
     void Delete(TListItem* item) override;
@@ -247,6 +263,9 @@ public:
     bool IsRangeMode() const;
     // Focuses the panel, and its list when the list is the input.
     void SetFocus() override;
+    // A pasted text into the list (list input only): its codes go to the owner as
+    // a paste request; unanswered, each becomes a one-column row.
+    void PasteList(const QString& text);
     // Passes the state on to every control inside.
     void SetEnabled(bool on) override;
     // Lays the inputs out for the current style.

@@ -196,6 +196,7 @@ void TfrmBaseGene::CreateComponents() {
     FOnDateFieldEnter = [this](TObject* s) { DateFieldEnter(s); };
     FOnDateFieldExit = [this](TObject* s) { DateFieldExit(s); };
     FOnRequiredExit = [this](TObject* s) { RequiredExit(s); };
+    BindKeysAndChecks();
 }
 
 void TfrmBaseGene::FormCreate(TObject* Sender) {
@@ -267,6 +268,7 @@ void TfrmBaseGene::WndProc(TMessage& message) {
         LookupControl(VK_F2, ParamControl<TWinControl>(message.LParam));
         return;
     }
+    if (AnswerPasteRequest(message)) return;
     if (message.Msg == WM_CLOSE) {
         Close();
         return;
@@ -278,10 +280,6 @@ void TfrmBaseGene::FocusChanged(TWinControl* control) {
     TKVForm::FocusChanged(control);
     FMessages.FocusChanged(control);
 }
-
-void TfrmBaseGene::DateFieldEnter(TObject*) {}
-void TfrmBaseGene::DateFieldExit(TObject*) {}
-void TfrmBaseGene::RequiredExit(TObject*) {}
 
 // ---- virtual operations ---------------------------------------------------------------------
 
@@ -319,8 +317,6 @@ void TfrmBaseGene::PickPhrase(TWinControl* control) {
         RecordError(QString::fromStdString(e.what()));
     }
 }
-
-void TfrmBaseGene::SetRequiredFields(const QString& names) { FRequiredFields = names; }
 
 #if KV_EDITION >= 9
 void TfrmBaseGene::HookDataSetTexts() {}
@@ -381,6 +377,9 @@ bool TfrmBaseGene::Initialize(const Variant& params) {
 }
 
 void TfrmBaseGene::PrepareEnvironment() {
+    // The designed colours, before any required list paints an input.
+    FSavedColors.clear();
+    SaveColors(this);
     ConnectHostServices();
     FVersionType = FHostObject.Get("VersionType").ToInt();
     try {
@@ -404,10 +403,6 @@ void TfrmBaseGene::SetOptionCount(int n) {
     else
         FOptionCount = n;
 }
-
-void TfrmBaseGene::SetDateFields(const QString& names) { FDateFields = names; }
-
-void TfrmBaseGene::SetYearMonthFields(const QString& names) { FYearMonthFields = names; }
 
 QString TfrmBaseGene::ProgramCodeFromFile() const { return ProgramCodeFromModule(FModuleFile, IsLibrary()); }
 
@@ -459,11 +454,9 @@ void TfrmBaseGene::FormShow(TObject* Sender) {
 
     // The first page and its first input; the form focuses it once its window shows.
     if (pgOption->PageCount() > 0) {
-        TTabSheet* first = pgOption->FindNextPage(nullptr, true, true);
-        if (first) {
+        if (TTabSheet* first = pgOption->FindNextPage(nullptr, true, true)) {
             pgOption->SetActivePage(first);
-            if (TWinControl* control = first->FindNextControl(nullptr, true, true, false))
-                SetActiveControl(control);
+            pgOptionChange(pgOption);
         }
     }
 

@@ -20,6 +20,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -33,6 +34,7 @@ namespace kv {
 
 class TBitBtn;
 class TClientDataSet;
+class TControl;
 class TDBLabel;
 class TExtPageControl;
 class TF2Button;
@@ -66,6 +68,9 @@ bool IsLibraryModule(const QString& path);
 // less the library's one-letter suffix (or an executable's two), at least six
 // characters kept.
 QString ProgramCodeFromModule(const QString& path, bool library);
+// The texts of a lookup row's columns from its low bound, up to index 3 unless
+// allColumns: what a lookup puts into a selection panel's list.
+QStringList LookupRowColumns(const Variant& row, bool allColumns);
 
 class TfrmBaseGene : public TKVForm, public IOptionForm, public IGeneMessageSite {
     Q_OBJECT
@@ -317,6 +322,66 @@ public:
         FResultData = data;
     }
 
+    // ---- input checks (BaseGeneValidation.cpp) ------------------------------------------
+    // Required inputs are painted in this pale yellow and checked when the user
+    // confirms; date and year-month inputs get their masks when entered and are
+    // checked when left. The handlers the inputs and buttons had are kept and run
+    // after a passing check.
+
+    // The required-input colour (hexadecimal AFFFFF).
+    static constexpr std::int32_t kRequiredColor = 11534335;
+    // True when an input of the required list is empty: "E;000037" is shown, the
+    // input's page becomes the active page and an enabled input takes the focus.
+    // Entries whose flag says "painted only" and names of no component are skipped.
+    bool RequiredInputMissing(const QString& list);
+    // Entering: gives a date (year-month) input its mask. Leaving: false, with
+    // "E;000005" shown and the first failing edit focused, when an edit holds a
+    // text that is no valid date (year-month). Accepts selection panels, mask edits
+    // and edits; another control is a programming error, said in a plain message.
+    bool CheckDateInput(TControl* control, bool entering);
+    bool CheckYearMonthInput(TControl* control, bool entering);
+    // Whether a control's text counts as empty: without a Text property never;
+    // under a mask that keeps its literals, when it shows only the mask's blank
+    // picture; otherwise when it is blank.
+    bool IsEmptyInput(TControl* control);
+    // Records the colours of the inputs below container (a selection panel as its
+    // three inputs), and puts recorded colours back.
+    void SaveColors(TWinControl* container);
+    void RestoreColors(TWinControl* container);
+    // The page guard: runs the current exit handler of control (of its selection
+    // panel when it sits in one) with ValidationFailed cleared first.
+    void RunExitCheck(TWinControl* control);
+    // Routes a confirmation button's click through the required-input check. The
+    // handler the button had the first time is the one run after a passing check.
+    void RouteThroughRequiredCheck(TControl* button);
+    bool ValidationFailed() const { return FValidationFailed; }
+    // name=colour lines; a selection panel as name.edBegin, name.edFinal, name.ListBox.
+    const QStringList& SavedColors() const { return FSavedColors; }
+
+    // ---- keys and pages (BaseGeneKeys.cpp) ------------------------------------------------
+    // F1: the help topic of ProgramCode through the host's CallHelp; false when the
+    // code names no help or the host cannot show it.
+    bool ShowHelp();
+    // The module file's properties in a small dialog of our own (a modal run).
+    void ShowFileProperties();
+    // Enter in this control (or in the end edit or list of this selection panel, or
+    // in a button of this radio group) selects the next page.
+    void AddPageEndControl(TWinControl* control);
+    // The help topic of a program code ("HRWR07" gives "12070000"); empty when the
+    // code names no help.
+    static QString HelpTopic(const QString& programCode);
+
+    // ---- pasted lists (BaseGeneKeys.cpp) ---------------------------------------------------
+    // The table and key whose validator check a code pasted into panel's list must
+    // pass (QueryTableRow with [code]). A list without one takes pasted codes as
+    // they are.
+    void SetPasteCheck(TSelectPanel* panel, const QString& table, const QString& key);
+    // Adds codes to panel's list at once: each known code (when the panel has a
+    // check) becomes a lookup row, in one update; codes that are unknown or already
+    // listed are named together in one message ("W;000004"). Returns the number of
+    // rows added.
+    virtual int PasteCodes(TSelectPanel* panel, const QStringList& codes);
+
 public slots:
     void FormCreate(kv::TObject* Sender) override;
     void FormShow(kv::TObject* Sender) override;
@@ -324,6 +389,12 @@ public slots:
     virtual void FormDestroy(kv::TObject* Sender);
     virtual void btnOkClick(kv::TObject* Sender);
     virtual void btnCancelClick(kv::TObject* Sender);
+    // Keys and pages (BaseGeneKeys.cpp).
+    virtual void FormKeyDown(kv::TObject* Sender, std::uint16_t& Key, kv::TShiftState Shift);
+    virtual void FormKeyPress(kv::TObject* Sender, QChar& Key);
+    virtual void pgOptionChange(kv::TObject* Sender);
+    virtual void pgOptionChanging(kv::TObject* Sender, bool& AllowChange);
+    virtual void tsOption2Show(kv::TObject* Sender);
 
 protected:
     // The form resource: every component of the frame, in resource order, with
@@ -332,10 +403,21 @@ protected:
     void WndProc(TMessage& message) override;
     void FocusChanged(TWinControl* control) override;
 
-    // The hooks of the input checks; the validation layer gives them their checks.
+    // The handlers behind OnDateFieldEnter, OnDateFieldExit and OnRequiredExit.
     virtual void DateFieldEnter(TObject* Sender);
     virtual void DateFieldExit(TObject* Sender);
     virtual void RequiredExit(TObject* Sender);
+    // The buttons routed through the required check, and those whose click runs
+    // it; a layer with a button of its own adds it to both.
+    virtual QStringList ConfirmationButtonNames() const;
+    virtual QStringList CheckedButtonNames() const;
+    // A confirmation click found a required input empty (the input is focused).
+    // The base leaves everything as it was, so a caller's mode stays as the user set it.
+    virtual void RequiredCheckFailed(TControl* button);
+    // Binds the frame's key, page and check handlers (at the end of the resource).
+    void BindKeysAndChecks();
+    // A paste request of a selection panel (WM_PASTELIST); true when answered.
+    bool AnswerPasteRequest(TMessage& message);
 
     // The print date as stored (YYYYMMDD), empty when the input is empty or a part
     // of it is missing.
@@ -402,7 +484,29 @@ protected:
     QStringList FDynamicDateEntries;
     std::vector<QPointer<TWinControl>> FPageEndControls;
 
+    // Input checks: the handlers the hooks replaced, by "name.OnEnter", "name.OnExit"
+    // and "name.OnClick"; the controls hooked now; the colours at initialisation.
+    std::map<QString, TNotifyEvent> FSavedDateHandlers;
+    std::map<QString, TNotifyEvent> FSavedClickHandlers;
+    QStringList FSavedColors;
+    // Pasted lists: the check of each panel.
+    struct TPasteCheck {
+        QPointer<TSelectPanel> Panel;
+        QString Table;
+        QString Key;
+    };
+    std::vector<TPasteCheck> FPasteChecks;
+
 private:
+    void HookDateInputs(const QString& names);
+    void UnhookDateInputs(const QString& names);
+    // The date event of Sender: its check, then the handler it had.
+    void RunDateEvent(TWinControl* control, bool entering);
+    bool CheckDateLikeInput(TControl* control, bool entering, bool yearMonth);
+    void PaintRequired(TComponent* component, int part);
+    void FocusInput(TWinControl* control);
+    bool IsPageEndControl(TWinControl* control) const;
+    void SelectNextPageUnlessLast();
     TNotifyEvent FOnDateFieldEnter;
     TNotifyEvent FOnDateFieldExit;
     TNotifyEvent FOnRequiredExit;

@@ -38,14 +38,6 @@ int CodePageNumber(const QString& codePage) {
     return ok ? n : 936;
 }
 
-// The columns of a lookup row from its low bound, up to index 3 unless all.
-QStringList RowColumns(const Variant& row, bool allColumns) {
-    QStringList columns;
-    const int high = allColumns ? row.HighBound() : std::min(row.HighBound(), row.LowBound() + 3);
-    for (int i = row.LowBound(); i <= high; ++i) columns << Text(row[i]);
-    return columns;
-}
-
 // The text of a value from outside, empty for one that is no text (an array, an
 // object): an answer of the wrong shape reads as an empty answer.
 QString ScalarText(const Variant& value) {
@@ -62,6 +54,13 @@ bool IsNonEmptyArray(const Variant& value) {
 }
 
 }  // namespace
+
+QStringList LookupRowColumns(const Variant& row, bool allColumns) {
+    QStringList columns;
+    const int high = allColumns ? row.HighBound() : std::min(row.HighBound(), row.LowBound() + 3);
+    for (int i = row.LowBound(); i <= high; ++i) columns << Text(row[i]);
+    return columns;
+}
 
 // ---- conversion at the server boundary ---------------------------------------------------
 
@@ -281,7 +280,7 @@ void TfrmBaseGene::LookupToPanel(TWinControl* control, const QString& table, boo
         for (int i = answer.LowBound(); i <= answer.HighBound(); ++i) {
             const Variant& row = answer[i];
             if (!row.IsArray() || row.DimCount() != 1) continue;
-            const QStringList columns = RowColumns(row, allColumns);
+            const QStringList columns = LookupRowColumns(row, allColumns);
             if (panel->UseDiscard())
                 panel->ListView()->AddRow({columns.join(panel->Discard())});
             else
@@ -294,7 +293,7 @@ void TfrmBaseGene::LookupToPanel(TWinControl* control, const QString& table, boo
     if (IsEmptyValue(answer)) return;
     QString text;
     if (panel->UseDiscard() && answer.IsArray() && IsNonEmptyArray(answer) && answer[answer.LowBound()].IsArray())
-        text = RowColumns(answer[answer.LowBound()], allColumns).join(panel->Discard());
+        text = LookupRowColumns(answer[answer.LowBound()], allColumns).join(panel->Discard());
     else if (IsNonEmptyArray(answer) && IsNonEmptyArray(answer[answer.LowBound()]))
         text = Text(answer[answer.LowBound()][answer[answer.LowBound()].LowBound()]);
     else if (!answer.IsArray())

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QStringList>
 
+#include "platform/SysUtils.h"
 #include "runtime/LibStrs.h"
 
 namespace kv {
@@ -56,29 +57,18 @@ QString Blanks(int n) {
     return QString(n, QLatin1Char(' '));
 }
 
-// Blanks and control characters off both ends.
-QString TrimmedText(const QString& s) {
-    qsizetype begin = 0;
-    qsizetype end = s.size();
-    while (begin < end && s.at(begin).unicode() <= u' ')
-        ++begin;
-    while (end > begin && s.at(end - 1).unicode() <= u' ')
-        --end;
-    return s.mid(begin, end - begin);
-}
-
 // Nothing but blanks and separators: what an input under its mask shows when
 // nothing (or only the separators) was typed.
 bool IsBlankInput(const QString& text, const QString& separator) {
     QString rest = text;
     if (!separator.isEmpty())
         rest.remove(separator);
-    return TrimmedText(rest).isEmpty();
+    return Trim(rest).isEmpty();
 }
 
 // A part of a display text: ASCII digits only, blanks around allowed.
 std::optional<int> PartNumber(const QString& part) {
-    const QString t = TrimmedText(part);
+    const QString t = Trim(part);
     if (t.isEmpty() || t.size() > 9)
         return std::nullopt;
     int value = 0;
@@ -94,7 +84,7 @@ std::optional<int> PartNumber(const QString& part) {
 // widths of the mask, the year taking whatever the fixed two-digit parts leave.
 std::optional<QList<int>> SplitParts(const QString& text, const QString& separator, int kind, int count) {
     QStringList pieces;
-    const QString t = TrimmedText(text);
+    const QString t = Trim(text);
     if (!separator.isEmpty()) {
         pieces = t.split(separator, Qt::KeepEmptyParts);
         if (pieces.size() != count)

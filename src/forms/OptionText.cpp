@@ -63,20 +63,10 @@ enum class TPropKind { Integer, Character, Enumeration, Float, Text, Other };
 TPropKind KindOf(const QMetaProperty& property) {
     if (property.isEnumType())
         return property.isFlagType() ? TPropKind::Other : TPropKind::Enumeration;
+    if (IsIntegerType(property.metaType())) return TPropKind::Integer;
     switch (property.metaType().id()) {
     case QMetaType::Bool: return TPropKind::Enumeration;
     case QMetaType::QChar: return TPropKind::Character;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar: return TPropKind::Integer;
     case QMetaType::Double:
     case QMetaType::Float: return TPropKind::Float;
     case QMetaType::QString: return TPropKind::Text;

@@ -44,24 +44,6 @@ bool IsObjectPointer(const QMetaProperty& property) {
     return property.metaType().flags().testFlag(QMetaType::PointerToQObject);
 }
 
-bool IsIntegerType(const QMetaType& type) {
-    switch (type.id()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Char:
-        case QMetaType::SChar:
-        case QMetaType::UChar:
-            return true;
-        default:
-            return false;
-    }
-}
 
 bool IsOrdinal(const QMetaProperty& property) {
     const int id = property.metaType().id();
@@ -204,6 +186,25 @@ bool SetPropertyFromText(QObject* object, const QString& name, const QString& te
 }
 
 }  // namespace
+
+bool IsIntegerType(const QMetaType& type) {
+    switch (type.id()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+            return true;
+        default:
+            return false;
+    }
+}
 
 bool TryStrToInt64(const QString& text, qint64& value) {
     QString t = text.trimmed();

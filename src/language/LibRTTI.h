@@ -35,6 +35,8 @@ QVariant GetMethodPropByName(const QObject* object, const QString& name);
 void SetMethodPropByName(QObject* object, const QString& name, const QVariant& handler);
 // Whether the property holds an event handler.
 bool IsEventProperty(const QMetaProperty& property);
+// Whether values of the type are integers of any width and signedness.
+bool IsIntegerType(const QMetaType& type);
 
 template <class E>
 E GetEventPropByName(const QObject* object, const QString& name) {

@@ -182,6 +182,16 @@ std::string Trim(std::string_view s) {
     return std::string(s.substr(begin, end - begin));
 }
 
+QString Trim(const QString& s) {
+    qsizetype begin = 0;
+    qsizetype end = s.size();
+    while (begin < end && s.at(begin).unicode() <= u' ')
+        ++begin;
+    while (end > begin && s.at(end - 1).unicode() <= u' ')
+        --end;
+    return s.mid(begin, end - begin);
+}
+
 // ---- classic formatting --------------------------------------------------------
 
 namespace {

@@ -66,6 +66,10 @@ std::string UpperCase(std::string_view s);
 std::string LowerCase(std::string_view s);
 // Removes leading and trailing blanks and control characters (bytes <= ' ').
 std::string Trim(std::string_view s);
+// The same for text: characters up to U+0020 off both ends.
+QString Trim(const QString& s);
+// A literal is bytes, as it always was.
+inline std::string Trim(const char* s) { return Trim(std::string_view(s)); }
 
 // Ordering for maps keyed by names compared without regard to ASCII case.
 struct CaseInsensitiveLess {

@@ -32,17 +32,6 @@ qsizetype FindSeparator(const QString& text, const QString& separator, qsizetype
     return text.indexOf(separator, from, Qt::CaseSensitive);
 }
 
-// Removes leading and trailing blanks and control characters (code <= ' ').
-QString TrimBlanks(const QString& s) {
-    qsizetype begin = 0;
-    qsizetype end = s.size();
-    while (begin < end && s.at(begin).unicode() <= u' ')
-        ++begin;
-    while (end > begin && s.at(end - 1).unicode() <= u' ')
-        --end;
-    return s.mid(begin, end - begin);
-}
-
 // A whole number: optional sign and ASCII digits, nothing else, within int range.
 std::optional<int> ToWholeNumber(const QString& s) {
     qsizetype i = 0;
@@ -398,7 +387,7 @@ QString ReplaceAll(const QString& text, const QString& oldText, const QString& n
             result = ReplaceRescanning(text, oldText, newText)
                          .value_or(ReplaceEachOnce(text, oldText, newText));
     }
-    return trim ? TrimBlanks(result) : result;
+    return trim ? Trim(result) : result;
 }
 
 // ---- dates ----------------------------------------------------------------------
@@ -434,12 +423,12 @@ QString FormatYearMonth(int dateType, const QString& separator, TDateTime date) 
 }
 
 TDateTime ParseDisplayDate(const QString& text, int dateType, const QString& separator) {
-    QString rest = TrimBlanks(text);
+    QString rest = Trim(text);
     if (rest.isEmpty())
         return 0;
-    const int a = ToIntDef(TrimBlanks(CutField(rest, separator)), -1);
-    const int b = ToIntDef(TrimBlanks(CutField(rest, separator)), -1);
-    const int c = ToIntDef(TrimBlanks(CutField(rest, separator)), -1);
+    const int a = ToIntDef(Trim(CutField(rest, separator)), -1);
+    const int b = ToIntDef(Trim(CutField(rest, separator)), -1);
+    const int c = ToIntDef(Trim(CutField(rest, separator)), -1);
     if (a <= 0 || b <= 0 || c <= 0)
         return 0;
     long long year = 0, month = 0, day = 0;
@@ -520,7 +509,7 @@ QString ShiftDate(const Variant& value, const QString& unit, int n) {
 namespace {
 
 std::optional<int> WholeNumberField(const QString& s) {
-    return ToWholeNumber(TrimBlanks(s));
+    return ToWholeNumber(Trim(s));
 }
 
 QString ShiftByMonths(TDateTime base, int n1, const QString& mode, const QString& n2) {
@@ -606,7 +595,7 @@ bool IsLoopbackHost(const QString& host) {
 #if KV_EDITION != 7
 double FloatOrDefault(const QString& text, double def) {
     bool ok = false;
-    const double value = TrimBlanks(text).toDouble(&ok);
+    const double value = Trim(text).toDouble(&ok);
     return ok && std::isfinite(value) ? value : def;
 }
 #endif
@@ -617,7 +606,7 @@ QString CountedListText(const QString& prefix, const Variant& list) {
         return result + u'0' + kFieldMark;
     const QString countText = VariantText(list[0]);
     result += countText + kFieldMark;
-    const int count = std::min(ToIntDef(TrimBlanks(countText), 0), list.HighBound());
+    const int count = std::min(ToIntDef(Trim(countText), 0), list.HighBound());
     for (int i = 1; i <= count; ++i)
         result += VariantText(list[i]) + kFieldMark;
     return result;

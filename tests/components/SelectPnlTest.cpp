@@ -3,6 +3,7 @@
 // reference computation), the saved-value text both ways and damaged ones, the
 // children's events as the panel's, and the lookup request to the owning form.
 #include <QApplication>
+#include <QClipboard>
 #include <QCollator>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -51,11 +52,21 @@ public:
     TSelectPanel* panel;
     TEdit* other;
     std::vector<LookupRequest> requests;
+    // Paste requests: the codes of each; answered (taken) when AnswerPastes.
+    std::vector<QStringList> pastes;
+    bool AnswerPastes = false;
 
 protected:
     void WndProc(TMessage& m) override {
         if (m.Msg == 1034) {
             requests.push_back({m.WParam, ParamControl<TControl>(m.LParam)});
+            return;
+        }
+        if (m.Msg == WM_PASTELIST) {
+            auto* request = reinterpret_cast<TPasteListRequest*>(m.LParam);
+            EXPECT_EQ(request->Panel, panel);
+            pastes.push_back(request->Codes);
+            m.Result = AnswerPastes ? 1 : 0;
             return;
         }
         TForm::WndProc(m);
@@ -693,6 +704,32 @@ TEST_F(SelectPanelTest, RowsAddedInAnUpdateEndAsTheyWouldOneByOne) {
     EXPECT_EQ(panel->SaveValue(), oneByOne->SaveValue());
     EXPECT_EQ(widthsOf(panel), widthsOf(oneByOne));
     otherForm->Free();
+}
+
+TEST_F(SelectPanelTest, APastedListGoesToTheOwnerAndUnansweredBecomesRows) {
+    form->Show();
+    panel->SetStyle(sp_Discrete);
+    panel->SetCheckDuplicate(cd_CaseInsensitive);
+    panel->ListView()->SetFocus();
+    QApplication::clipboard()->setText(QStringLiteral("b\r\nA\ta"));
+    test::SendKey(test::WidgetOf<QWidget>(panel->ListView()), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(form->pastes.size(), 1u);
+    EXPECT_EQ(form->pastes[0], (QStringList{"b", "A", "a"}));
+    // Nobody took them: the list's own rules apply (sorted, one of A and a).
+    ASSERT_EQ(Rows().size(), 2u);
+    EXPECT_EQ(Rows()[0].first().toUpper(), QStringLiteral("A"));
+    EXPECT_EQ(Rows()[1].first(), QStringLiteral("b"));
+
+    // An owner that takes the codes adds what it wants; the panel adds nothing.
+    form->AnswerPastes = true;
+    panel->PasteList(QStringLiteral("c d"));
+    EXPECT_EQ(form->pastes.size(), 2u);
+    EXPECT_EQ(Rows().size(), 2u);
+    // Nothing to paste, or a range input: no request at all.
+    panel->PasteList(QStringLiteral(" \n "));
+    panel->SetStyle(sp_Range);
+    panel->PasteList(QStringLiteral("e"));
+    EXPECT_EQ(form->pastes.size(), 2u);
 }
 
 // ---- saved value -------------------------------------------------------------------------
