@@ -70,6 +70,7 @@ bool IsNonEmptyArray(const Variant& value) {
 
 TfrmBaseGene::TfrmBaseGene(TComponent* AOwner) : TKVForm(AOwner), FMessages(*this, this) {
     CreateComponents();
+    BindSchemeHandlers();
 }
 
 TfrmBaseGene::~TfrmBaseGene() { ReleaseConnections(); }
@@ -409,8 +410,6 @@ QString TfrmBaseGene::ProgramCodeFromFile() const { return ProgramCodeFromModule
 bool TfrmBaseGene::ApplyValues(const Variant&) { return false; }
 
 void TfrmBaseGene::ConfigureConnection(TSocketConnection*) {}
-
-bool TfrmBaseGene::LoadSchemeList() { return true; }
 
 bool TfrmBaseGene::RunHostCommand(int) { return true; }
 

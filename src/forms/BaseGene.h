@@ -28,7 +28,10 @@
 #include "forms/KVForm.h"
 #include "forms/OptionDates.h"
 #include "forms/OptionFormIntf.h"
+#include "forms/OptionText.h"
 #include "kv/Variant.h"
+
+#include <unordered_map>
 
 namespace kv {
 
@@ -40,6 +43,7 @@ class TExtPageControl;
 class TF2Button;
 class TImageList;
 class TLabel;
+class TListItem;
 class TListView;
 class TMaskEdit;
 class TMenuItem;
@@ -204,8 +208,9 @@ public:
     // Where a layer names the server object (ServerName) of the connection; the
     // base names none, so the base connects to no server.
     virtual void ConfigureConnection(TSocketConnection* connection);
-    // Loads the user's scheme list. The scheme layer fills it; the base loads
-    // nothing. Errors are recorded by the show handler, never raised from it.
+    // Loads the user's scheme list from the condition server: false without one;
+    // a server error is raised (the show handler records it, never raises it).
+    // When the server cannot be asked, the list keeps what it showed.
     virtual bool LoadSchemeList();
     virtual bool AfterSchemeOpened() { return true; }
     // A host command of mode 3 and above; the base does nothing and succeeds.
@@ -317,6 +322,34 @@ public:
     const std::vector<QPointer<TWinControl>>& PageEndControls() const { return FPageEndControls; }
     bool IsLibrary() const { return IsLibraryModule(FModuleFile); }
 
+    // ---- condition schemes (BaseGeneSchemes.cpp) ----------------------------------------------
+    // What a scheme stores of the inputs, as "control.property;" items (the job
+    // layer collects it).
+    const QString& SchemeFieldList() const { return FSchemeFieldList; }
+    void SetSchemeFieldList(const QString& list) { FSchemeFieldList = list; }
+    // One dynamic-date entry per date input the save dialog offered, in its order.
+    QStringList& DynamicDateEntries() { return FDynamicDateEntries; }
+    const QStringList& DynamicDateEntries() const { return FDynamicDateEntries; }
+    // The option-text functions' view of this form: its controls, date inputs,
+    // date style, dynamic dates and the restore hooks.
+    TOptionContext OptionContext();
+    // Saves the inputs as scheme name (replacing a scheme of that name when
+    // replace) through the condition server. False when the name cannot be
+    // stored, the walk fails or the server refuses; SchemeSaveError says why.
+    bool CaptureOptions(const QString& name, bool replace);
+    const QString& SchemeSaveError() const { return FSchemeSaveError; }
+    // Puts a scheme's field list and value text back into the controls; false at
+    // the first line that does not fit the form.
+    bool RestoreOptions(const QString& fieldList, const QString& values);
+    QString SchemeDateValue(TComponent* control);
+    bool GetPanelValues(TSelectPanel* panel, Variant& values, int index);
+    // The scheme name a list item stands for, as the server stores it (the
+    // caption shows it converted for the interface, which need not convert back
+    // to the same name); Empty for an item that is no scheme.
+    Variant SchemeKeyName(const TListItem* item) const;
+    // Renaming in place: the new caption S may be set back to the old one.
+    virtual void lstConditionEdited(TObject* Sender, TListItem* Item, QString& S);
+
     void SetResult(std::int32_t code, const Variant& data) {
         FResultCode = code;
         FResultData = data;
@@ -395,6 +428,16 @@ public slots:
     virtual void pgOptionChange(kv::TObject* Sender);
     virtual void pgOptionChanging(kv::TObject* Sender, bool& AllowChange);
     virtual void tsOption2Show(kv::TObject* Sender);
+    // Condition schemes: open, delete, save and the four view styles.
+    virtual void btnOpenClick(kv::TObject* Sender);
+    virtual void btnDeleteClick(kv::TObject* Sender);
+    virtual void btnInsertClick(kv::TObject* Sender);
+    virtual void ViewIconExecute(kv::TObject* Sender);
+    virtual void ViewSmallIconExecute(kv::TObject* Sender);
+    virtual void ViewListExecute(kv::TObject* Sender);
+    virtual void ViewReportExecute(kv::TObject* Sender);
+    // Steps ToolButton1's tag through the four styles, by the handlers' names.
+    virtual void ToolButton1Click(kv::TObject* Sender);
 
 protected:
     // The form resource: every component of the frame, in resource order, with
@@ -402,6 +445,10 @@ protected:
     void CreateComponents();
     void WndProc(TMessage& message) override;
     void FocusChanged(TWinControl* control) override;
+    // The scheme list's event bindings (part of the form resource).
+    void BindSchemeHandlers();
+    // An error of a scheme operation: shown in an error box and recorded.
+    void ShowSchemeError(const QString& text);
 
     // The handlers behind OnDateFieldEnter, OnDateFieldExit and OnRequiredExit.
     virtual void DateFieldEnter(TObject* Sender);
@@ -482,6 +529,10 @@ protected:
     QString FBaseLimited;
     QString FSchemeListError;
     QStringList FDynamicDateEntries;
+    QString FSchemeFieldList;
+    QString FSchemeSaveError;
+    // Each scheme item's name as stored (see SchemeKeyName).
+    std::unordered_map<const TListItem*, Variant> FSchemeNames;
     std::vector<QPointer<TWinControl>> FPageEndControls;
 
     // Input checks: the handlers the hooks replaced, by "name.OnEnter", "name.OnExit"

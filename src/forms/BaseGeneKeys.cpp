@@ -310,7 +310,7 @@ int TfrmBaseGene::PasteCodes(TSelectPanel* panel, const QStringList& codes) {
         if (!repeated.isEmpty())
             lines << BaseText(QStringLiteral("sPasteRepeated"), QStringLiteral("已在清单中, 未重复加入: %1"))
                          .arg(repeated.join(QStringLiteral(", ")));
-        FMessages.ShowDialog(lines.join(QLatin1Char('\r')), mtWarning, TMsgDlgButtons(mbOK));
+        FMessages.ShowDialog(lines.join(QLatin1Char('\r')), mtWarning, MsgDlgButton(mbOK));
     }
     return static_cast<int>(rows.size());
 }

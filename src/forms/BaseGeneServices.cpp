@@ -270,7 +270,7 @@ void TfrmBaseGene::LookupToPanel(TWinControl* control, const QString& table, boo
         (control != panel->ListView() && control != panel->BeginEdit() && control != panel->EndEdit())) {
         ShowMessageDialog(BaseText(QStringLiteral("sBBM"),
                                    QStringLiteral("同学, 你吗帮帮忙, 这个 Procedure 是专门给TSelectPanel元件用的!")),
-                          mtError, TMsgDlgButtons(mbOK));
+                          mtError, MsgDlgButton(mbOK));
         return;
     }
     if (control == panel->ListView()) {

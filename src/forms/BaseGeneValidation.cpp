@@ -185,7 +185,7 @@ bool TfrmBaseGene::CheckDateLikeInput(TControl* control, bool entering, bool yea
                       : BaseText(QStringLiteral("sDatePramError"),
                                  QStringLiteral("判断日期的函数第一个参数错误, 只能传下列三种物件:"));
         ShowMessageDialog(text + QLatin1Char('\r') + QStringLiteral("TSelectPanel, TMaskedit, TEdit"), mtError,
-                          TMsgDlgButtons(mbOK));
+                          MsgDlgButton(mbOK));
         return false;
     }
     const TDateStyle style = DateStyle();

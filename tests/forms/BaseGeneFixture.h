@@ -9,6 +9,7 @@
 #include "VornikTestEnv.h"
 
 #include "WorkCenter.h"
+#include "kv/Automation.h"
 #include "components/SelectPnl.h"
 #include "platform/SocketConnection.h"
 #include "platform/StdCtrls.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 using namespace Qt::StringLiterals;

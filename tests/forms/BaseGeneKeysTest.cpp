@@ -287,6 +287,7 @@ TEST_F(BaseGeneKeysTest, APastedListBecomesRowsOfKnownCodesAndOneMessageNamesThe
     EXPECT_EQ(rows[1], (QStringList{u"E0001"_s, u"张伟"_s, u"D01"_s, u"C01"_s}));
     EXPECT_EQ(rows[2].first(), u"E0003"_s);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].Buttons, std::vector<TMsgDlgBtn>{mbOK});
     const QString text = boxes.Texts()[0];
     for (const QString& code : {u"E9999"_s, u"XX1"_s, u"E0002"_s, u"E0001"_s})
         EXPECT_TRUE(text.contains(code)) << S(text) << " lacks " << S(code);

@@ -2,8 +2,6 @@
 // reference application server (in process through the registry file, and the
 // daemon over TCP): initialisation and its failures, the host's services, the
 // request and host requests, the frame as shown.
-#include "forms/BaseGene.h"
-
 #include "BaseGeneFixture.h"
 
 #include "FormTestSupport.h"
@@ -454,7 +452,7 @@ TEST_F(BaseGeneTest, LookupRowsGoIntoTheListAndTheEdits) {
     // A control outside a selection panel is refused with the error box.
     form->LookupToControl(form->edEmp, u"CMSME"_s, u"01"_s);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].Type, mtError);
+    boxes.ExpectOnlyErrorsWithOk();
     EXPECT_TRUE(boxes.Boxes()[0].Text.contains(u"TSelectPanel"_s));
     form->Destroy();
 }

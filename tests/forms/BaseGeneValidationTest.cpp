@@ -392,6 +392,7 @@ TEST_F(BaseGeneValidationTest, ANameIsFoundAnywhereInTheListAndOtherControlsAreR
     boxes.Clear();
     EXPECT_FALSE(form->CheckYearMonthInput(form->Panel1, false));
     ASSERT_EQ(boxes.Boxes().size(), 1u);
+    boxes.ExpectOnlyErrorsWithOk();
     EXPECT_TRUE(boxes.Texts()[0].startsWith(u"判断年月的函数第一个参数错误"_s));
     EXPECT_TRUE(boxes.Texts()[0].trimmed().endsWith(u"\rTSelectPanel, TMaskedit, TEdit"_s)) << S(boxes.Texts()[0]);
     form->Destroy();
