@@ -206,6 +206,83 @@ TEST_F(EndToEndTest, TheModulesOwnModalLoopIsDrivenFromTheHostsEventQueue) {
     EXPECT_NE(controller.ResultCode, 1);  // nothing was submitted
 }
 
+// A scheme saved in one dialog with a dynamic date opens in a fresh dialog with
+// the same inputs and the date moved as the save dialog set it (here: one month
+// on, to that month's first day); the reopened dialog's OK sends what it shows.
+// Everything through the object tree: the tool buttons, the save dialog's
+// check box, spin edit and combo boxes, the scheme list's rows.
+TEST_F(EndToEndTest, ASchemeWithADynamicDateOpensInAFreshDialogWithTheDateMoved) {
+    ModalScript script(Module());
+    lookupAnswer_ = [](QDialog& dialog) {
+        auto& lookup = dynamic_cast<TLookupDialog&>(dialog);
+        lookup.FilterEdit()->setText(u"C01"_s);
+        EXPECT_TRUE(lookup.SelectVisibleRows({1, 2}));
+        return static_cast<int>(QDialog::Accepted);
+    };
+    QStringList departments;
+    {
+        TDLLBaseController& controller = NewController();
+        ASSERT_EQ(controller.Initialize(HostParameters()), 0);
+        controller.SetVisible(WordTrue);
+        QObject* form = FormOfHandle(controller.GetHandle());
+        ASSERT_NE(form, nullptr);
+        EXPECT_TRUE(RowsShown(FindControl(form, u"lstCondition"_s)).isEmpty());
+        QObject* panel = FindControl(form, u"sp01"_s);
+        ASSERT_TRUE(Click(FindControl(panel, u"ListButton"_s)));
+        departments = RowsShown(FindControl(panel, u"ListView"_s));
+        ASSERT_EQ(departments.size(), 2);
+        FindControl(form, u"edPayDate"_s)->setProperty("Text", u"2004/03/15"_s);
+        FindControl(form, u"edYM"_s)->setProperty("Text", u"2004/05"_s);
+
+        script.OnForm = [&](QObject& dialog) {
+            ASSERT_EQ(dialog.objectName(), u"frmGeneCondition"_s);
+            // The program's one date input is offered; its date moves one month
+            // on, to the first day of that month.
+            EXPECT_EQ(RowsShown(FindControl(&dialog, u"cbodatecondition"_s)).size(), 1);
+            ASSERT_TRUE(Activate(&dialog));
+            ASSERT_TRUE(Click(FindControl(&dialog, u"edSetDate"_s)));
+            EXPECT_TRUE(FindControl(&dialog, u"edSetDate"_s)->property("Checked").toBool());
+            QObject* count = FindControl(&dialog, u"seSetDay1"_s);
+            ASSERT_TRUE(Focus(count));  // entering a setting makes its changes count
+            count->setProperty("Text", u"1"_s);
+            ASSERT_TRUE(PressKey(FindControl(&dialog, u"cboSetDay1"_s), Qt::Key_Down));  // months
+            ASSERT_TRUE(PressKey(FindControl(&dialog, u"cboSetDay2"_s), Qt::Key_Down));  // the first day
+            FindControl(&dialog, u"edConName"_s)->setProperty("Text", u"月报"_s);
+            Click(FindControl(&dialog, u"btnOk"_s));
+        };
+        ASSERT_TRUE(Click(FindControl(form, u"btnInsert"_s)));
+        EXPECT_EQ(script.FormsRun, std::vector<QString>{u"frmGeneCondition"_s});
+        EXPECT_TRUE(script.Boxes.empty()) << script.Boxes.front().toStdString();
+        // The list was loaded again and shows the scheme.
+        EXPECT_EQ(RowsShown(FindControl(form, u"lstCondition"_s)), QStringList{u"月报"_s});
+        controller.CloseForm();
+    }
+
+    // A fresh dialog: the scheme is listed; selected and opened, it fills the inputs.
+    TDLLBaseController& controller = NewController();
+    ASSERT_EQ(controller.Initialize(HostParameters()), 0);
+    controller.SetVisible(WordTrue);
+    QObject* form = FormOfHandle(controller.GetHandle());
+    ASSERT_NE(form, nullptr);
+    QObject* schemes = FindControl(form, u"lstCondition"_s);
+    ASSERT_EQ(RowsShown(schemes), QStringList{u"月报"_s});
+    ASSERT_TRUE(ClickRow(schemes, 0));
+    ASSERT_TRUE(Click(FindControl(form, u"btnOpen"_s)));
+    EXPECT_TRUE(script.Boxes.empty()) << script.Boxes.front().toStdString();
+    EXPECT_EQ(RowsShown(FindControl(FindControl(form, u"sp01"_s), u"ListView"_s)), departments);
+    EXPECT_EQ(FindControl(form, u"edPayDate"_s)->property("Text").toString(), u"2004/04/01"_s);
+    EXPECT_EQ(FindControl(form, u"edYM"_s)->property("Text").toString(), u"2004/05"_s);
+
+    EXPECT_EQ(controller.Notify(5, 0, HostRequest(1, true, FormNames(), Variant())), 0);
+    ASSERT_TRUE(LetFormGo(controller));
+    ASSERT_EQ(controller.ResultCode, 1);
+    const Variant& values = controller.ResultData[2];
+    ASSERT_EQ(values[1].ElementCount(), 3u) << Str(values[1]);
+    EXPECT_EQ(QString::fromStdString(values[1][1][0].ToString()), departments[0]);
+    EXPECT_EQ(values[2], Variant("20040401"));
+    EXPECT_EQ(values[3], Variant("200405"));
+}
+
 // The shipped module has no form class: loaded into the same host as the tests'
 // module it still reports the registration error, so the tests' form lives in
 // their own module only.

@@ -8,6 +8,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStringList>
 #include <QVariant>
@@ -96,6 +97,55 @@ inline bool Click(const QObject* control) {
     QApplication::sendEvent(w, &press);
     QMouseEvent release(QEvent::MouseButtonRelease, pos, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(w, &release);
+    return true;
+}
+
+// Makes the form's window the active one, as a user's click on it would, so that
+// clicks and keys move the focus in it; false when it did not become active.
+inline bool Activate(const QObject* form) {
+    QWidget* w = WidgetOf(form);
+    if (!w) return false;
+    w->activateWindow();
+    for (int round = 0; round < 20 && QApplication::activeWindow() != w; ++round) QApplication::processEvents();
+    return QApplication::activeWindow() == w;
+}
+
+// Moves the focus into the control, as tabbing into it does (a click made with
+// sendEvent is no spontaneous event and moves no focus); false when it did not
+// take it. The control's window must be active.
+inline bool Focus(const QObject* control) {
+    QWidget* w = WidgetOf(control);
+    if (!w) return false;
+    w->setFocus(Qt::TabFocusReason);
+    return w->hasFocus();
+}
+
+// A key pressed and released in the control's widget, as the keyboard sends it.
+inline bool PressKey(const QObject* control, int key) {
+    QWidget* w = WidgetOf(control);
+    if (!w) return false;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+    return true;
+}
+
+// A click on row `row` of a control's item view, where a user would click it.
+inline bool ClickRow(const QObject* control, int row) {
+    QWidget* w = WidgetOf(control);
+    auto* view = qobject_cast<QAbstractItemView*>(w);
+    if (!view && w) view = w->findChild<QAbstractItemView*>();
+    if (!view || !view->model() || row >= view->model()->rowCount()) return false;
+    const QRect rect = view->visualRect(view->model()->index(row, 0));
+    if (rect.isEmpty()) return false;
+    QWidget* viewport = view->viewport();
+    const QPointF pos = QRectF(rect).center();
+    const QPointF global = viewport->mapToGlobal(pos);
+    QMouseEvent press(QEvent::MouseButtonPress, pos, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, pos, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &release);
     return true;
 }
 

@@ -45,8 +45,12 @@ void TfrmTST001::DeclareProgram() {
     TfrmBaseGene::DeclareProgram();
     // The host's lookup window serves the panel and the date pickers.
     FLookupFlags = 4;
-    // The program's own date inputs come before those of the layers below.
-    SetDateFields(QStringLiteral("edPayDate,edPrintDate"));
+    // The program's own date inputs come before the four of the layers below
+    // (the print date and the job layer's three), which the scheme-save dialog
+    // leaves out.
+    SetDateFields(QStringLiteral("edPayDate,edPrintDate,edDate,meStartDate,meEndDate"));
+    // What a condition scheme stores of this form.
+    SetSchemeFieldList(QStringLiteral("sp01.style;edPayDate.text;edYM.text;"));
     SetYearMonthFields(QStringLiteral("edYM"));
     SetOptionCount(3);
     // The system settings are known now: the inputs take the date type's masks.
