@@ -324,7 +324,11 @@ void TfrmBaseGene::HookDataSetTexts() {}
 #endif
 
 bool TfrmBaseGene::Initialize(const Variant& params) {
-    if (!FCompanyID.isEmpty()) return false;
+    // One initialisation per form, also when the host sent an empty company ID
+    // (the company ID alone would let a second call re-initialise the form under
+    // another identity).
+    if (!FCompanyID.isEmpty() || FInitializeRan) return false;
+    FInitializeRan = true;
     try {
         FSettingsCache.clear();
         FSettingsLoaded = false;

@@ -504,6 +504,7 @@ protected:
     int FProductID = 3;
     QString FModuleFile;
     bool FInProcessServer = false;
+    bool FInitializeRan = false;
     bool FShowJobMessage = true;
     bool FAutoRun = false;
     bool FCheckNamesFlag = true;

@@ -127,6 +127,16 @@ TEST_F(BaseGeneTest, InitializeTakesTheHostAndConnectsToTheServerInProcess) {
     EXPECT_EQ(form->UserID(), u"DS"_s);
     EXPECT_EQ(form->CompanyID(), u"C01"_s);
 
+    // So is a second one after a host sent an empty company ID.
+    {
+        QPointer<TfrmTST001> other = NewForm();
+        other->Initialize(Variant::ArrayOf({"DS", "", "FenmorSample", std::int32_t{0}, ""}));
+        EXPECT_FALSE(other->Initialize(Variant::ArrayOf({"XX", "C02", "Other", std::int32_t{0}, ""})));
+        EXPECT_EQ(other->UserID(), u"DS"_s);
+        EXPECT_TRUE(other->CompanyID().isEmpty());
+        if (other) other->Destroy();
+    }
+
     // Destroyed, the form leaves the in-process server alone: it still answers.
     form->Destroy();
     EXPECT_TRUE(form.isNull());
