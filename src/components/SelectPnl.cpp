@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QMouseEvent>
+#include <QWidget>
 
 #include <algorithm>
 #include <utility>
