@@ -3,11 +3,11 @@
 // many column and item counts, ItemIndex rules, clicks and keys routed to the
 // group, and groups read with a form.
 #include <QApplication>
-#include <QRadioButton>
 #include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QRadioButton>
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // values), typing with overtype and refused keys, deleting, pasting, the exit
 // check, the plain edit without a mask, and the published properties by name.
 #include <QAction>
-#include <QLineEdit>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMetaProperty>
 

@@ -2,9 +2,9 @@
 // differ, text that is no number reads as MinValue), clamping when set and when
 // left, the buttons and arrow keys, and what may be typed.
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolButton>
-#include <QKeyEvent>
 
 #include <gtest/gtest.h>
 

@@ -3,15 +3,15 @@
 // check box's click rules, memo lines, labels (auto size, accelerators) and the
 // form's Enter/Escape rule for default and cancel buttons.
 #include <QApplication>
-#include <QComboBox>
-#include <QRadioButton>
 #include <QCheckBox>
-#include <QPushButton>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMetaProperty>
 #include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QStyleOptionViewItem>
 
 #include <gtest/gtest.h>
