@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRadioButton>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
@@ -39,6 +40,10 @@ protected:
     }
 };
 
+namespace {
+QRadioButton* NativeButtonOf(const TControl* control) { return static_cast<QRadioButton*>(control->Handle()); }
+}  // namespace
+
 int RadioCaptionOffset(int points) {
     struct Band {
         int From, To, Offset;
@@ -54,21 +59,21 @@ int RadioCaptionOffset(int points) {
 
 TKvRadioButton::TKvRadioButton(TComponent* AOwner) : TWinControl(AOwner, NewWidget<TKvRadioWidget>()) {
     FCanvas = new TCanvas(this);
-    RadioButton()->setFocusPolicy(Qt::StrongFocus);
+    NativeButtonOf(this)->setFocusPolicy(Qt::StrongFocus);
     SetBounds(Left(), Top(), 113, 17);
     // A button shows on the colour of what it sits on, as the classic controls do.
     SetParentColor(true);
     SetTabStop(false);
     SyncNativeCheck();
     ApplyLayoutDirection();
-    connect(RadioButton(), &QAbstractButton::clicked, this, Guarded(this, [this] { ButtonClicked(); }));
+    connect(NativeButtonOf(this), &QAbstractButton::clicked, this, Guarded(this, [this] { ButtonClicked(); }));
 }
 
-QString TKvRadioButton::GetText() const { return RadioButton()->text(); }
+QString TKvRadioButton::GetText() const { return NativeButtonOf(this)->text(); }
 
 void TKvRadioButton::SetText(const QString& text) {
-    if (text == RadioButton()->text()) return;
-    RadioButton()->setText(text);
+    if (text == NativeButtonOf(this)->text()) return;
+    NativeButtonOf(this)->setText(text);
     Perform(CM_TEXTCHANGED);
 }
 
@@ -87,13 +92,13 @@ void TKvRadioButton::SetBiDiMode(TBiDiMode mode) {
 bool TKvRadioButton::CaptionOnLeft() const { return (FAlignment == taLeftJustify) != UseRightToLeftAlignment(); }
 
 void TKvRadioButton::ApplyLayoutDirection() {
-    RadioButton()->setLayoutDirection(CaptionOnLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    NativeButtonOf(this)->setLayoutDirection(CaptionOnLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     Invalidate();
 }
 
 void TKvRadioButton::SyncNativeCheck() {
     FSyncing = true;
-    RadioButton()->setChecked(FChecked);
+    NativeButtonOf(this)->setChecked(FChecked);
     FSyncing = false;
 }
 

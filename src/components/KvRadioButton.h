@@ -3,8 +3,6 @@
 // colour the form gave it.
 #pragma once
 
-#include <QRadioButton>
-
 #include "platform/Controls.h"
 
 class QPainter;
@@ -42,8 +40,6 @@ public:
 
     // The rectangle the caption is drawn in: the client area without the circle.
     QRect CaptionArea() const;
-
-    QRadioButton* RadioButton() const { return static_cast<QRadioButton*>(FHandle.data()); }
 
 protected:
     QString GetText() const override;

@@ -1,8 +1,10 @@
 #include "components/KvRadioGroup.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QPainter>
+#include <QWidget>
 
 #include <algorithm>
 #include <exception>

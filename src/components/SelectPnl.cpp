@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QWidget>
 
 #include <algorithm>
 #include <utility>

@@ -246,10 +246,7 @@ bool TfrmBaseGene::IsMinimized() const { return WindowState() == wsMinimized; }
 
 void TfrmBaseGene::ShowNormal() { SetWindowState(wsNormal); }
 
-WindowHandle TfrmBaseGene::Handle() {
-    QWidget* widget = TControl::Handle();
-    return widget ? static_cast<WindowHandle>(widget->winId()) : 0;
-}
+WindowHandle TfrmBaseGene::Handle() { return static_cast<WindowHandle>(NativeWindowId()); }
 
 void TfrmBaseGene::Destroy() {
     FDestroying = true;

@@ -9,6 +9,7 @@
 
 #include "platform/Dispatch.h"
 #include "platform/Forms.h"
+#include "qt/StdWidgets.h"
 
 namespace kv {
 
@@ -438,7 +439,7 @@ void TBitBtn::Click() {
 
 TButtonState TBitBtn::State() const {
     if (!Enabled()) return bsDisabled;
-    return PushButton()->isDown() ? bsDown : bsUp;
+    return PushButton(this)->isDown() ? bsDown : bsUp;
 }
 
 void TBitBtn::PaintContent(QPainter& painter, const QRect& client, bool pressed) {

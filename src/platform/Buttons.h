@@ -3,8 +3,6 @@
 // caption, placed by the classic layout arithmetic.
 #pragma once
 
-#include <QPushButton>
-
 #include "platform/Controls.h"
 #include "platform/Graphics.h"
 #include "platform/StdCtrls.h"

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWidget>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Forms.h"
 #include "platform/Menus.h"
+#include "qt/PaintWidget.h"
 
 namespace kv {
 
@@ -148,6 +150,10 @@ TControl::~TControl() {
         delete FHandle.data();
     }
 }
+
+QWidget* TControl::Handle() const { return FHandle; }
+
+std::uintptr_t TControl::NativeWindowId() const { return FHandle ? static_cast<std::uintptr_t>(FHandle->winId()) : 0; }
 
 TControl* TControl::FromWidget(const QWidget* widget) {
     for (const QWidget* w = widget; w; w = w->parentWidget()) {
@@ -562,6 +568,8 @@ TWinControl::~TWinControl() {
         if (!child->Owner() || child->Owner() == this) delete child;
     }
 }
+
+QWidget* TWinControl::ClientWidget() const { return FHandle; }
 
 TControl* TWinControl::Controls(int index) const {
     if (index < 0 || index >= ControlCount()) throw std::out_of_range("Control index out of bounds");

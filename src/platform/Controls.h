@@ -7,7 +7,6 @@
 
 #include <QPointer>
 #include <QString>
-#include <QWidget>
 
 #include <cstdint>
 #include <functional>
@@ -21,8 +20,10 @@
 #include "platform/Graphics.h"
 #include "platform/Types.h"
 
+class QEvent;
 class QKeyEvent;
 class QMouseEvent;
+class QWidget;
 
 namespace kv {
 
@@ -147,7 +148,10 @@ public:
     ~TControl() override;
 
     // The widget that draws this control.
-    QWidget* Handle() const { return FHandle; }
+    QWidget* Handle() const;
+    // The native window id of the handle (what a host parents its windows to), 0
+    // without a handle.
+    std::uintptr_t NativeWindowId() const;
     // The control a widget belongs to (the widget itself or the nearest ancestor
     // that is a control's handle), or null.
     static TControl* FromWidget(const QWidget* widget);
@@ -358,7 +362,7 @@ public:
 
     // Where children's widgets live (the handle itself unless a class has a
     // client area widget of its own, like a tab sheet or a group box).
-    virtual QWidget* ClientWidget() const { return FHandle; }
+    virtual QWidget* ClientWidget() const;
     // Lays out the children that have an Align.
     void AlignControls();
     // The part of the client area aligned children share (a panel keeps its
@@ -432,15 +436,6 @@ protected:
     TGraphicControl(TComponent* AOwner, QWidget* handle);
     friend class TPaintWidget;
     virtual void Paint(class QPainter& painter);
-};
-
-// The widget of self-drawn controls: paints through the control's Paint.
-class TPaintWidget : public QWidget {
-public:
-    explicit TPaintWidget(QWidget* parent = nullptr) : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 };
 
 // What a control followed through TControlLink did.

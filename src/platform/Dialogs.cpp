@@ -10,6 +10,7 @@
 
 #include "platform/ExtCtrls.h"
 #include "platform/StdCtrls.h"
+#include "qt/StdWidgets.h"
 
 namespace kv {
 
@@ -149,7 +150,7 @@ void TMessageForm::ArrangeControls() {
         const QFontMetrics metrics(button->Font()->ToQFont());
         const int textWidth = metrics.boundingRect(QRect(), Qt::TextShowMnemonic, button->Caption()).width();
         // The platform's button frame may need more than the classic 8 pixels.
-        buttonWidth = std::max({buttonWidth, textWidth + 8, button->PushButton()->sizeHint().width()});
+        buttonWidth = std::max({buttonWidth, textWidth + 8, PushButton(button)->sizeHint().width()});
     }
 
     // The text wraps at half the screen's width.

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QWidget>
 
 #include <algorithm>
 #include "platform/Dispatch.h"

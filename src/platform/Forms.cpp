@@ -15,6 +15,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Dispatch.h"
+#include "qt/FormWidget.h"
 
 namespace kv {
 

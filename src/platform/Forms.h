@@ -27,19 +27,6 @@ using ModalDriver = std::function<void(TForm& form)>;
 // one it replaces.
 ModalDriver SetModalDriver(ModalDriver driver);
 
-// The window of a form.
-class TFormWidget : public QWidget {
-public:
-    explicit TFormWidget(TForm* form);
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
-private:
-    TForm* FForm;
-};
-
 class TForm : public TWinControl {
     Q_OBJECT
     Q_PROPERTY(QString Caption READ GetText WRITE SetText)

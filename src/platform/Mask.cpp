@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include "platform/Dispatch.h"
+#include "qt/MaskLineEdit.h"
+#include "qt/StdWidgets.h"
 
 namespace kv {
 
@@ -297,10 +299,10 @@ TCustomMaskEdit::TCustomMaskEdit(TComponent* AOwner) : TCustomMaskEdit(AOwner, N
 TCustomMaskEdit::TCustomMaskEdit(TComponent* AOwner, TMaskLineEdit* handle) : TCustomEdit(AOwner, handle) { Init(); }
 
 void TCustomMaskEdit::Init() {
-    connect(LineEdit(), &QLineEdit::cursorPositionChanged, this, Guarded(this, [this] { KeepCursorOffLiterals(); }));
+    connect(LineEdit(this), &QLineEdit::cursorPositionChanged, this, Guarded(this, [this] { KeepCursorOffLiterals(); }));
     // Edits that bypass the key handling (input methods, drops, editing shortcuts
     // of the widget) are brought back into the mask's shape.
-    connect(LineEdit(), &QLineEdit::textEdited, this, Guarded(this, [this] { ReformatEditedText(); }));
+    connect(LineEdit(this), &QLineEdit::textEdited, this, Guarded(this, [this] { ReformatEditedText(); }));
 }
 
 void TCustomMaskEdit::SetEditMask(const QString& mask) {
@@ -320,7 +322,7 @@ void TCustomMaskEdit::SetEditMask(const QString& mask) {
     FEditMask = mask;
     FLayout = TMaskLayout::Parse(mask);
     if (IsMasked()) {
-        LineEdit()->setMaxLength(32767);
+        LineEdit(this)->setMaxLength(32767);
         WriteEditText(FLayout.FormatValue(carried, CharCase()), FLayout.FirstStop(), false);
     } else {
         TCustomEdit::SetMaxLength(MaxLength());
@@ -330,7 +332,7 @@ void TCustomMaskEdit::SetEditMask(const QString& mask) {
 
 void TCustomMaskEdit::SetMaxLength(int length) {
     TCustomEdit::SetMaxLength(length);
-    if (IsMasked()) LineEdit()->setMaxLength(32767);
+    if (IsMasked()) LineEdit(this)->setMaxLength(32767);
 }
 
 QString TCustomMaskEdit::EditText() const { return TCustomEdit::GetText(); }
@@ -353,8 +355,8 @@ void TCustomMaskEdit::WriteEditText(const QString& text, int cursor, bool typed)
     FWriting = true;
     FCodeWrite = !typed;
     FModifiedBeforeWrite = Modified();
-    if (text != LineEdit()->text()) LineEdit()->setText(text);
-    LineEdit()->setCursorPosition(cursor);
+    if (text != LineEdit(this)->text()) LineEdit(this)->setText(text);
+    LineEdit(this)->setCursorPosition(cursor);
     FWriting = false;
     FCodeWrite = false;
 }
@@ -365,23 +367,23 @@ void TCustomMaskEdit::Change() {
     TCustomEdit::Change();
 }
 
-bool TCustomMaskEdit::HasSelection() const { return LineEdit()->hasSelectedText(); }
+bool TCustomMaskEdit::HasSelection() const { return LineEdit(this)->hasSelectedText(); }
 
 void TCustomMaskEdit::MoveCursor(int position) {
-    LineEdit()->deselect();
-    LineEdit()->setCursorPosition(position);
+    LineEdit(this)->deselect();
+    LineEdit(this)->setCursorPosition(position);
 }
 
 void TCustomMaskEdit::KeepCursorOffLiterals() {
     if (!IsMasked() || FWriting || HasSelection()) return;
-    const int p = LineEdit()->cursorPosition();
-    if (!FLayout.IsCursorStop(p)) LineEdit()->setCursorPosition(FLayout.StopAtOrAfter(p));
+    const int p = LineEdit(this)->cursorPosition();
+    if (!FLayout.IsCursorStop(p)) LineEdit(this)->setCursorPosition(FLayout.StopAtOrAfter(p));
 }
 
 void TCustomMaskEdit::ReformatEditedText() {
     if (!IsMasked() || FWriting) return;
-    const QString edited = LineEdit()->text();
-    const int cursor = FLayout.StopAtOrAfter(LineEdit()->cursorPosition());
+    const QString edited = LineEdit(this)->text();
+    const int cursor = FLayout.StopAtOrAfter(LineEdit(this)->cursorPosition());
     WriteEditText(FLayout.FormatValue(edited, CharCase()), cursor, true);
 }
 
@@ -422,7 +424,7 @@ bool TCustomMaskEdit::TypeChar(QString& edit, int& cursor, QChar ch) const {
 
 void TCustomMaskEdit::PasteText(const QString& text) {
     if (!IsMasked()) {
-        LineEdit()->insert(text);
+        LineEdit(this)->insert(text);
         return;
     }
     if (ReadOnly()) return;
@@ -445,7 +447,7 @@ void TCustomMaskEdit::CutToClipboard() {
 void TCustomMaskEdit::DeleteSelection() {
     if (!HasSelection() || ReadOnly()) return;
     if (!IsMasked()) {
-        LineEdit()->del();
+        LineEdit(this)->del();
         return;
     }
     QString edit = FLayout.FormatValue(EditText());

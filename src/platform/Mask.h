@@ -4,7 +4,6 @@
 // implemented here over a plain QLineEdit, Qt's own input masks mean something else.
 #pragma once
 
-#include <QLineEdit>
 #include <QString>
 
 #include <stdexcept>
@@ -91,19 +90,7 @@ private:
 // value formatted through editMask as the masked edit's Text would read it.
 QString FormatMaskText(const QString& editMask, const QString& value);
 
-// The widget of masked edits: under a mask its context menu cuts, pastes and
-// deletes through the control's mask rules.
-class TMaskLineEdit : public QLineEdit {
-    Q_OBJECT
-public:
-    using QLineEdit::QLineEdit;
-    // The standard menu, or under a mask one whose editing actions go through the
-    // control.
-    QMenu* CreateMaskedContextMenu();
-
-protected:
-    void contextMenuEvent(QContextMenuEvent* event) override;
-};
+class TMaskLineEdit;
 
 // The masked edit. Without a mask it is a plain edit; with one, the edit text has
 // one character per mask position, typing overwrites at the cursor, literals are

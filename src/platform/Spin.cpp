@@ -1,10 +1,12 @@
 #include "platform/Spin.h"
 
 #include <QEvent>
+#include <QToolButton>
 
 #include <algorithm>
 #include <climits>
 #include "platform/Dispatch.h"
+#include "qt/StdWidgets.h"
 
 namespace kv {
 
@@ -34,16 +36,19 @@ TSpinEdit::TSpinEdit(TComponent* AOwner) : TSpinEdit(AOwner, NewWidget<QLineEdit
 TSpinEdit::TSpinEdit(TComponent* AOwner, QLineEdit* handle) : TCustomEdit(AOwner, handle) { Init(); }
 
 void TSpinEdit::Init() {
-    FUpButton = NewSpinButton(LineEdit(), Qt::UpArrow);
-    FDownButton = NewSpinButton(LineEdit(), Qt::DownArrow);
-    LineEdit()->setTextMargins(0, 0, kButtonWidth, 0);
+    FUpButton = NewSpinButton(LineEdit(this), Qt::UpArrow);
+    FDownButton = NewSpinButton(LineEdit(this), Qt::DownArrow);
+    // Named, so a test can find them in the widget tree.
+    FUpButton->setObjectName(QStringLiteral("UpButton"));
+    FDownButton->setObjectName(QStringLiteral("DownButton"));
+    LineEdit(this)->setTextMargins(0, 0, kButtonWidth, 0);
     connect(FUpButton, &QToolButton::clicked, this, Guarded(this, [this] { UpClick(); }));
     connect(FDownButton, &QToolButton::clicked, this, Guarded(this, [this] { DownClick(); }));
     PlaceButtons();
 }
 
 void TSpinEdit::PlaceButtons() {
-    const QRect r = LineEdit()->rect();
+    const QRect r = LineEdit(this)->rect();
     const int upper = r.height() / 2;
     FUpButton->setGeometry(r.width() - kButtonWidth, 0, kButtonWidth, upper);
     FDownButton->setGeometry(r.width() - kButtonWidth, upper, kButtonWidth, r.height() - upper);

@@ -1,9 +1,10 @@
 // The spin edit: an integer edit with up and down buttons.
 #pragma once
 
-#include <QToolButton>
-
 #include "platform/StdCtrls.h"
+
+class QLineEdit;
+class QToolButton;
 
 namespace kv {
 
@@ -46,9 +47,6 @@ public:
     // Value plus (minus) Increment; nothing when read-only.
     void UpClick();
     void DownClick();
-
-    QToolButton* UpButton() const { return FUpButton; }
-    QToolButton* DownButton() const { return FDownButton; }
 
     QString ImeName;
 

@@ -16,6 +16,7 @@
 
 #include "platform/Dispatch.h"
 #include "platform/Forms.h"
+#include "qt/StdWidgets.h"
 #include "qt/StringsModel.h"
 
 namespace kv {
@@ -115,24 +116,24 @@ TCustomEdit::TCustomEdit(TComponent* AOwner, QLineEdit* handle) : TWinControl(AO
 void TCustomEdit::Init() {
     SetTabStop(true);
     SetColor(clWindow);
-    LineEdit()->setFocusPolicy(Qt::StrongFocus);
-    LineEdit()->resize(121, 21);
-    connect(LineEdit(), &QLineEdit::textChanged, this, Guarded(this, [this] {
+    LineEdit(this)->setFocusPolicy(Qt::StrongFocus);
+    LineEdit(this)->resize(121, 21);
+    connect(LineEdit(this), &QLineEdit::textChanged, this, Guarded(this, [this] {
         if (!FSettingText) FModified = true;
         Change();
     }));
 }
 
-QString TCustomEdit::GetText() const { return LineEdit()->text(); }
+QString TCustomEdit::GetText() const { return LineEdit(this)->text(); }
 
 void TCustomEdit::SetText(const QString& text) {
     QString value = text;
     if (FCharCase == ecUpperCase) value = value.toUpper();
     if (FCharCase == ecLowerCase) value = value.toLower();
     if (FMaxLength > 0 && value.size() > FMaxLength) value.truncate(FMaxLength);
-    if (value == LineEdit()->text()) return;
+    if (value == LineEdit(this)->text()) return;
     FSettingText = true;
-    LineEdit()->setText(value);
+    LineEdit(this)->setText(value);
     FSettingText = false;
 }
 
@@ -141,46 +142,46 @@ void TCustomEdit::Change() {
 }
 
 void TCustomEdit::DoEnter() {
-    if (FAutoSelect) LineEdit()->selectAll();
+    if (FAutoSelect) LineEdit(this)->selectAll();
     TWinControl::DoEnter();
 }
 
 void TCustomEdit::SetMaxLength(int length) {
     FMaxLength = length < 0 ? 0 : length;
-    LineEdit()->setMaxLength(FMaxLength > 0 ? FMaxLength : 32767);
+    LineEdit(this)->setMaxLength(FMaxLength > 0 ? FMaxLength : 32767);
 }
 
-bool TCustomEdit::ReadOnly() const { return LineEdit()->isReadOnly(); }
-void TCustomEdit::SetReadOnly(bool on) { LineEdit()->setReadOnly(on); }
+bool TCustomEdit::ReadOnly() const { return LineEdit(this)->isReadOnly(); }
+void TCustomEdit::SetReadOnly(bool on) { LineEdit(this)->setReadOnly(on); }
 
 void TCustomEdit::SetCharCase(TEditCharCase charCase) {
     FCharCase = charCase;
-    if (charCase != ecNormal) SetText(LineEdit()->text());
+    if (charCase != ecNormal) SetText(LineEdit(this)->text());
 }
 
 void TCustomEdit::SetPasswordChar(QChar ch) {
     FPasswordChar = ch;
-    LineEdit()->setEchoMode(ch.isNull() ? QLineEdit::Normal : QLineEdit::Password);
+    LineEdit(this)->setEchoMode(ch.isNull() ? QLineEdit::Normal : QLineEdit::Password);
 }
 
 int TCustomEdit::SelStart() const {
-    return LineEdit()->hasSelectedText() ? LineEdit()->selectionStart() : LineEdit()->cursorPosition();
+    return LineEdit(this)->hasSelectedText() ? LineEdit(this)->selectionStart() : LineEdit(this)->cursorPosition();
 }
 
 void TCustomEdit::SetSelStart(int start) {
-    LineEdit()->deselect();
-    LineEdit()->setCursorPosition(start);
+    LineEdit(this)->deselect();
+    LineEdit(this)->setCursorPosition(start);
 }
 
-int TCustomEdit::SelLength() const { return LineEdit()->hasSelectedText() ? LineEdit()->selectedText().size() : 0; }
+int TCustomEdit::SelLength() const { return LineEdit(this)->hasSelectedText() ? LineEdit(this)->selectedText().size() : 0; }
 
-void TCustomEdit::SetSelLength(int length) { LineEdit()->setSelection(SelStart(), length); }
+void TCustomEdit::SetSelLength(int length) { LineEdit(this)->setSelection(SelStart(), length); }
 
-QString TCustomEdit::SelText() const { return LineEdit()->selectedText(); }
+QString TCustomEdit::SelText() const { return LineEdit(this)->selectedText(); }
 
-void TCustomEdit::SetSelText(const QString& text) { LineEdit()->insert(text); }
+void TCustomEdit::SetSelText(const QString& text) { LineEdit(this)->insert(text); }
 
-void TCustomEdit::SelectAll() { LineEdit()->selectAll(); }
+void TCustomEdit::SelectAll() { LineEdit(this)->selectAll(); }
 
 // ---- TButton ----------------------------------------------------------------------
 
@@ -190,18 +191,18 @@ TButton::TButton(TComponent* AOwner, QPushButton* handle) : TWinControl(AOwner, 
 
 void TButton::Init() {
     SetTabStop(true);
-    PushButton()->setFocusPolicy(Qt::StrongFocus);
-    PushButton()->setAutoDefault(false);
-    PushButton()->resize(75, 25);
-    connect(PushButton(), &QPushButton::clicked, this, Guarded(this, [this] { Click(); }));
+    PushButton(this)->setFocusPolicy(Qt::StrongFocus);
+    PushButton(this)->setAutoDefault(false);
+    PushButton(this)->resize(75, 25);
+    connect(PushButton(this), &QPushButton::clicked, this, Guarded(this, [this] { Click(); }));
 }
 
-QString TButton::GetText() const { return PushButton()->text(); }
-void TButton::SetText(const QString& text) { PushButton()->setText(text); }
+QString TButton::GetText() const { return PushButton(this)->text(); }
+void TButton::SetText(const QString& text) { PushButton(this)->setText(text); }
 
 void TButton::SetDefault(bool on) {
     FDefault = on;
-    PushButton()->setDefault(on);
+    PushButton(this)->setDefault(on);
 }
 
 bool TButton::IsActiveDefault() const {
@@ -268,8 +269,8 @@ TCustomLabel::TCustomLabel(TComponent* AOwner) : TCustomLabel(AOwner, NewWidget<
 TCustomLabel::TCustomLabel(TComponent* AOwner, QLabel* handle) : TGraphicControl(AOwner, handle) { Init(); }
 
 void TCustomLabel::Init() {
-    Label()->resize(65, 17);
-    Label()->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    Label(this)->resize(65, 17);
+    Label(this)->setAttribute(Qt::WA_TransparentForMouseEvents, false);
 }
 
 void TCustomLabel::SetAlignment(TAlignment alignment) {
@@ -293,7 +294,7 @@ void TCustomLabel::SetAutoSize(bool on) {
 void TCustomLabel::SetWordWrap(bool on) {
     if (on == FWordWrap) return;
     FWordWrap = on;
-    Label()->setWordWrap(on);
+    Label(this)->setWordWrap(on);
     AdjustBounds();
     Invalidate();
 }
@@ -338,7 +339,7 @@ void TCustomLabel::AdjustBounds() {
 }
 
 void TCustomLabel::TextChanged() {
-    Label()->setText(GetText());
+    Label(this)->setText(GetText());
     AdjustBounds();
     Invalidate();
 }
@@ -419,14 +420,14 @@ void TCustomMemo::Init() {
     FLines = new TStringList(this);
     SetTabStop(true);
     SetColor(clWindow);
-    PlainTextEdit()->setFocusPolicy(Qt::StrongFocus);
-    PlainTextEdit()->resize(185, 89);
-    PlainTextEdit()->setTabChangesFocus(true);
-    PlainTextEdit()->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    PlainTextEdit()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    PlainTextEdit()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    RouteEventsFrom(PlainTextEdit()->viewport());
-    connect(PlainTextEdit(), &QPlainTextEdit::textChanged, this, Guarded(this, [this] { WidgetTextChanged(); }));
+    PlainTextEdit(this)->setFocusPolicy(Qt::StrongFocus);
+    PlainTextEdit(this)->resize(185, 89);
+    PlainTextEdit(this)->setTabChangesFocus(true);
+    PlainTextEdit(this)->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    PlainTextEdit(this)->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    PlainTextEdit(this)->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    RouteEventsFrom(PlainTextEdit(this)->viewport());
+    connect(PlainTextEdit(this), &QPlainTextEdit::textChanged, this, Guarded(this, [this] { WidgetTextChanged(); }));
     connect(FLines, &TStrings::Changed, this, Guarded(this, [this] { LinesChanged(); }));
 }
 
@@ -434,7 +435,7 @@ void TCustomMemo::WidgetTextChanged() {
     if (!FSettingText) FModified = true;
     if (!FSyncing) {
         // The user (or SetText) changed the text: Lines follows.
-        QStringList lines = PlainTextEdit()->toPlainText().split(QLatin1Char('\n'));
+        QStringList lines = PlainTextEdit(this)->toPlainText().split(QLatin1Char('\n'));
         if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
         FSyncing = true;
         FLines->SetStrings(lines);
@@ -447,7 +448,7 @@ void TCustomMemo::LinesChanged() {
     if (FSyncing) return;
     FSyncing = true;
     FSettingText = true;
-    PlainTextEdit()->setPlainText(FLines->ToStringList().join(QLatin1Char('\n')));
+    PlainTextEdit(this)->setPlainText(FLines->ToStringList().join(QLatin1Char('\n')));
     FSettingText = false;
     FSyncing = false;
 }
@@ -457,15 +458,15 @@ void TCustomMemo::SetLines(TStrings* lines) {
 }
 
 QString TCustomMemo::GetText() const {
-    return PlainTextEdit()->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return PlainTextEdit(this)->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n"));
 }
 
 void TCustomMemo::SetText(const QString& text) {
     QString plain = text;
     plain.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    if (plain == PlainTextEdit()->toPlainText()) return;
+    if (plain == PlainTextEdit(this)->toPlainText()) return;
     FSettingText = true;
-    PlainTextEdit()->setPlainText(plain);
+    PlainTextEdit(this)->setPlainText(plain);
     FSettingText = false;
 }
 
@@ -475,42 +476,42 @@ void TCustomMemo::Change() {
 
 void TCustomMemo::SetWordWrap(bool on) {
     FWordWrap = on;
-    PlainTextEdit()->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    PlainTextEdit(this)->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
 }
 
 void TCustomMemo::SetScrollBars(TScrollStyle style) {
     FScrollBars = style;
     const bool h = style == ssHorizontal || style == ssBoth;
     const bool v = style == ssVertical || style == ssBoth;
-    PlainTextEdit()->setHorizontalScrollBarPolicy(h ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    PlainTextEdit()->setVerticalScrollBarPolicy(v ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    PlainTextEdit(this)->setHorizontalScrollBarPolicy(h ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    PlainTextEdit(this)->setVerticalScrollBarPolicy(v ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 }
 
 void TCustomMemo::SetWantTabs(bool on) {
     FWantTabs = on;
-    PlainTextEdit()->setTabChangesFocus(!on);
+    PlainTextEdit(this)->setTabChangesFocus(!on);
 }
 
-bool TCustomMemo::ReadOnly() const { return PlainTextEdit()->isReadOnly(); }
-void TCustomMemo::SetReadOnly(bool on) { PlainTextEdit()->setReadOnly(on); }
+bool TCustomMemo::ReadOnly() const { return PlainTextEdit(this)->isReadOnly(); }
+void TCustomMemo::SetReadOnly(bool on) { PlainTextEdit(this)->setReadOnly(on); }
 
 void TCustomMemo::SetAlignment(TAlignment alignment) {
     FAlignment = alignment;
-    QTextDocument* doc = PlainTextEdit()->document();
+    QTextDocument* doc = PlainTextEdit(this)->document();
     QTextOption option = doc->defaultTextOption();
     option.setAlignment(HorizontalAlignment(alignment));
     doc->setDefaultTextOption(option);
-    PlainTextEdit()->viewport()->update();
+    PlainTextEdit(this)->viewport()->update();
 }
 
 int TCustomMemo::ToClassicPos(int position) const {
-    const QString plain = PlainTextEdit()->toPlainText();
+    const QString plain = PlainTextEdit(this)->toPlainText();
     position = std::clamp(position, 0, static_cast<int>(plain.size()));
     return position + static_cast<int>(QStringView(plain).left(position).count(QLatin1Char('\n')));
 }
 
 int TCustomMemo::ToWidgetPos(int position) const {
-    const QString plain = PlainTextEdit()->toPlainText();
+    const QString plain = PlainTextEdit(this)->toPlainText();
     int classic = 0;
     int i = 0;
     for (; i < plain.size(); ++i) {
@@ -523,56 +524,56 @@ int TCustomMemo::ToWidgetPos(int position) const {
 
 int TCustomMemo::RoomLeft() const {
     if (FMaxLength <= 0) return INT_MAX / 2;
-    const QTextCursor cursor = PlainTextEdit()->textCursor();
+    const QTextCursor cursor = PlainTextEdit(this)->textCursor();
     const int selected = ToClassicPos(cursor.selectionEnd()) - ToClassicPos(cursor.selectionStart());
     return FMaxLength - static_cast<int>(GetText().size()) + selected;
 }
 
 QPoint TCustomMemo::CaretPos() const {
-    const QTextCursor cursor = PlainTextEdit()->textCursor();
+    const QTextCursor cursor = PlainTextEdit(this)->textCursor();
     return QPoint(cursor.positionInBlock(), cursor.blockNumber());
 }
 
 void TCustomMemo::SetCaretPos(const QPoint& pos) {
-    QTextDocument* doc = PlainTextEdit()->document();
+    QTextDocument* doc = PlainTextEdit(this)->document();
     const QTextBlock block = doc->findBlockByNumber(std::clamp(pos.y(), 0, doc->blockCount() - 1));
     QTextCursor cursor(block);
     cursor.setPosition(block.position() + std::clamp(pos.x(), 0, block.length() - 1));
-    PlainTextEdit()->setTextCursor(cursor);
+    PlainTextEdit(this)->setTextCursor(cursor);
 }
 
-int TCustomMemo::SelStart() const { return ToClassicPos(PlainTextEdit()->textCursor().selectionStart()); }
+int TCustomMemo::SelStart() const { return ToClassicPos(PlainTextEdit(this)->textCursor().selectionStart()); }
 
 void TCustomMemo::SetSelStart(int start) {
-    QTextCursor cursor = PlainTextEdit()->textCursor();
+    QTextCursor cursor = PlainTextEdit(this)->textCursor();
     cursor.setPosition(ToWidgetPos(start));
-    PlainTextEdit()->setTextCursor(cursor);
+    PlainTextEdit(this)->setTextCursor(cursor);
 }
 
 int TCustomMemo::SelLength() const {
-    const QTextCursor cursor = PlainTextEdit()->textCursor();
+    const QTextCursor cursor = PlainTextEdit(this)->textCursor();
     return ToClassicPos(cursor.selectionEnd()) - ToClassicPos(cursor.selectionStart());
 }
 
 void TCustomMemo::SetSelLength(int length) {
-    QTextCursor cursor = PlainTextEdit()->textCursor();
+    QTextCursor cursor = PlainTextEdit(this)->textCursor();
     const int start = cursor.selectionStart();
     cursor.setPosition(start);
     cursor.setPosition(ToWidgetPos(ToClassicPos(start) + std::max(0, length)), QTextCursor::KeepAnchor);
-    PlainTextEdit()->setTextCursor(cursor);
+    PlainTextEdit(this)->setTextCursor(cursor);
 }
 
 QString TCustomMemo::SelText() const {
-    return PlainTextEdit()->textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1String("\r\n"));
+    return PlainTextEdit(this)->textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1String("\r\n"));
 }
 
 void TCustomMemo::SetSelText(const QString& text) {
     QString plain = text;
     plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    PlainTextEdit()->insertPlainText(plain);
+    PlainTextEdit(this)->insertPlainText(plain);
 }
 
-void TCustomMemo::SelectAll() { PlainTextEdit()->selectAll(); }
+void TCustomMemo::SelectAll() { PlainTextEdit(this)->selectAll(); }
 
 bool TCustomMemo::WidgetEvent(QWidget* widget, QEvent* event) {
     if (event->type() != QEvent::KeyPress || widget != FHandle) return TWinControl::WidgetEvent(widget, event);
@@ -583,7 +584,7 @@ bool TCustomMemo::WidgetEvent(QWidget* widget, QEvent* event) {
     if (enter && !FWantReturns) {
         if (ke->modifiers() & Qt::ControlModifier) {
             // Ctrl+Enter still breaks the line.
-            if (!ReadOnly() && RoomLeft() >= 2) PlainTextEdit()->insertPlainText(QStringLiteral("\n"));
+            if (!ReadOnly() && RoomLeft() >= 2) PlainTextEdit(this)->insertPlainText(QStringLiteral("\n"));
             return true;
         }
         // Not ours: on to the form (its default button).
@@ -636,14 +637,14 @@ void TCustomComboBox::Init() {
     FItems = new TStringList(this);
     SetTabStop(true);
     SetColor(clWindow);
-    ComboBox()->setFocusPolicy(Qt::StrongFocus);
-    ComboBox()->resize(145, 21);
-    ComboBox()->setMaxVisibleItems(FDropDownCount);
-    FPlainDelegate = ComboBox()->itemDelegate();
-    FOwnerDrawDelegate = new TOwnerDrawDelegate<TCustomComboBox>(this, ComboBox());
+    ComboBox(this)->setFocusPolicy(Qt::StrongFocus);
+    ComboBox(this)->resize(145, 21);
+    ComboBox(this)->setMaxVisibleItems(FDropDownCount);
+    FPlainDelegate = ComboBox(this)->itemDelegate();
+    FOwnerDrawDelegate = new TOwnerDrawDelegate<TCustomComboBox>(this, ComboBox(this));
     ApplyStyle();
     connect(FItems, &TStrings::Changed, this, Guarded(this, [this] { ItemsChanged(); }));
-    connect(ComboBox(), &QComboBox::activated, this, Guarded(this, [this] { UserSelected(); }));
+    connect(ComboBox(this), &QComboBox::activated, this, Guarded(this, [this] { UserSelected(); }));
 }
 
 void TCustomComboBox::SetItems(TStrings* items) {
@@ -654,29 +655,29 @@ void TCustomComboBox::ItemsChanged() {
     const int oldIndex = ItemIndex();
     const QString oldText = GetText();
     FUpdating = true;
-    ComboBox()->clear();
-    ComboBox()->addItems(FItems->ToStringList());
+    ComboBox(this)->clear();
+    ComboBox(this)->addItems(FItems->ToStringList());
     const int index = KeptIndex(oldIndex, FItems->Count());
-    ComboBox()->setCurrentIndex(index);
+    ComboBox(this)->setCurrentIndex(index);
     // Text typed in the edit part (no item selected) stays.
-    if (oldIndex < 0 && IsEditable()) ComboBox()->setEditText(oldText);
+    if (oldIndex < 0 && IsEditable()) ComboBox(this)->setEditText(oldText);
     FUpdating = false;
 }
 
-int TCustomComboBox::ItemIndex() const { return ComboBox()->currentIndex(); }
+int TCustomComboBox::ItemIndex() const { return ComboBox(this)->currentIndex(); }
 
 void TCustomComboBox::SetItemIndex(int index) {
     if (index < -1 || index >= FItems->Count()) index = -1;
     if (index == ItemIndex() && (index >= 0 || !IsEditable())) return;
     FUpdating = true;
-    ComboBox()->setCurrentIndex(index);
-    if (index < 0 && IsEditable()) ComboBox()->setEditText(QString());
+    ComboBox(this)->setCurrentIndex(index);
+    if (index < 0 && IsEditable()) ComboBox(this)->setEditText(QString());
     FUpdating = false;
 }
 
 QString TCustomComboBox::GetText() const {
-    if (IsEditable() && ComboBox()->lineEdit()) return ComboBox()->lineEdit()->text();
-    return ComboBox()->currentIndex() >= 0 ? ComboBox()->currentText() : QString();
+    if (IsEditable() && ComboBox(this)->lineEdit()) return ComboBox(this)->lineEdit()->text();
+    return ComboBox(this)->currentIndex() >= 0 ? ComboBox(this)->currentText() : QString();
 }
 
 void TCustomComboBox::SetText(const QString& text) {
@@ -685,10 +686,10 @@ void TCustomComboBox::SetText(const QString& text) {
         QString value = ApplyCharCase(text, FCharCase);
         if (FMaxLength > 0 && value.size() > FMaxLength) value.truncate(FMaxLength);
         // An item spelled exactly so becomes the selected one.
-        ComboBox()->setCurrentIndex(ComboBox()->findText(value, Qt::MatchExactly | Qt::MatchCaseSensitive));
-        ComboBox()->setEditText(value);
+        ComboBox(this)->setCurrentIndex(ComboBox(this)->findText(value, Qt::MatchExactly | Qt::MatchCaseSensitive));
+        ComboBox(this)->setEditText(value);
     } else {
-        ComboBox()->setCurrentIndex(FItems->IndexOf(text));
+        ComboBox(this)->setCurrentIndex(FItems->IndexOf(text));
     }
     FUpdating = false;
 }
@@ -702,16 +703,16 @@ void TCustomComboBox::UserSelected() {
 }
 
 void TCustomComboBox::UserEdited() {
-    if (FUpdating || !IsEditable() || !ComboBox()->lineEdit()) return;
-    QLineEdit* edit = ComboBox()->lineEdit();
+    if (FUpdating || !IsEditable() || !ComboBox(this)->lineEdit()) return;
+    QLineEdit* edit = ComboBox(this)->lineEdit();
     const QString cased = ApplyCharCase(edit->text(), FCharCase);
-    const int match = ComboBox()->findText(cased, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (cased != edit->text() || match != ComboBox()->currentIndex()) {
+    const int match = ComboBox(this)->findText(cased, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (cased != edit->text() || match != ComboBox(this)->currentIndex()) {
         // Keep what was typed and where the caret is; the selection follows the
         // text (none unless an item is spelled exactly so).
         const int caret = edit->cursorPosition();
         FUpdating = true;
-        ComboBox()->setCurrentIndex(match);
+        ComboBox(this)->setCurrentIndex(match);
         edit->setText(cased);
         edit->setCursorPosition(caret);
         FUpdating = false;
@@ -741,36 +742,36 @@ void TCustomComboBox::SetStyle(TComboBoxStyle style) {
     int index = KeptIndex(oldIndex, FItems->Count());
     // A list cannot show text that is no item: the item with that text, if any.
     if (index < 0 && !IsEditable() && !oldText.isEmpty()) index = FItems->IndexOf(oldText);
-    ComboBox()->setCurrentIndex(index);
-    if (index < 0 && IsEditable()) ComboBox()->setEditText(oldText);
+    ComboBox(this)->setCurrentIndex(index);
+    if (index < 0 && IsEditable()) ComboBox(this)->setEditText(oldText);
     FUpdating = false;
-    ComboBox()->update();
+    ComboBox(this)->update();
 }
 
 void TCustomComboBox::ApplyStyle() {
     const bool editable = IsEditable();
-    if (ComboBox()->isEditable() != editable) ComboBox()->setEditable(editable);
+    if (ComboBox(this)->isEditable() != editable) ComboBox(this)->setEditable(editable);
     if (editable) {
-        ComboBox()->setInsertPolicy(QComboBox::NoInsert);
-        ComboBox()->setCompleter(nullptr);
+        ComboBox(this)->setInsertPolicy(QComboBox::NoInsert);
+        ComboBox(this)->setCompleter(nullptr);
         ApplyEditLimits();
         // Only the user's edits: text set with a selection is no typing. The
         // combo makes a new line edit each time it becomes editable.
-        QLineEdit* edit = ComboBox()->lineEdit();
+        QLineEdit* edit = ComboBox(this)->lineEdit();
         disconnect(edit, &QLineEdit::textEdited, this, nullptr);
         connect(edit, &QLineEdit::textEdited, this, Guarded(this, [this] { UserEdited(); }));
     }
     QAbstractItemDelegate* delegate = IsOwnerDrawn() ? FOwnerDrawDelegate : FPlainDelegate.data();
-    if (delegate && ComboBox()->itemDelegate() != delegate) ComboBox()->setItemDelegate(delegate);
+    if (delegate && ComboBox(this)->itemDelegate() != delegate) ComboBox(this)->setItemDelegate(delegate);
 }
 
 void TCustomComboBox::ApplyEditLimits() {
-    if (QLineEdit* edit = ComboBox()->lineEdit()) edit->setMaxLength(FMaxLength > 0 ? FMaxLength : 32767);
+    if (QLineEdit* edit = ComboBox(this)->lineEdit()) edit->setMaxLength(FMaxLength > 0 ? FMaxLength : 32767);
 }
 
 void TCustomComboBox::SetDropDownCount(int count) {
     FDropDownCount = std::max(1, count);
-    ComboBox()->setMaxVisibleItems(FDropDownCount);
+    ComboBox(this)->setMaxVisibleItems(FDropDownCount);
 }
 
 void TCustomComboBox::SetMaxLength(int length) {
@@ -786,7 +787,7 @@ void TCustomComboBox::SetCharCase(TEditCharCase charCase) {
 void TCustomComboBox::SetItemHeight(int height) {
     if (height <= 0) return;
     FItemHeight = height;
-    ComboBox()->update();
+    ComboBox(this)->update();
 }
 
 void TCustomComboBox::DrawItem(int index, const QRect& rect, TOwnerDrawState state, QPainter* painter) {
@@ -997,26 +998,26 @@ TCustomCheckBox::TCustomCheckBox(TComponent* AOwner, QCheckBox* handle) : TWinCo
 
 void TCustomCheckBox::Init() {
     SetTabStop(true);
-    CheckBox()->setFocusPolicy(Qt::StrongFocus);
-    CheckBox()->resize(97, 17);
-    CheckBox()->setTristate(false);
-    connect(CheckBox(), &QCheckBox::stateChanged, this, Guarded(this, [this] { WidgetStateChanged(); }));
+    CheckBox(this)->setFocusPolicy(Qt::StrongFocus);
+    CheckBox(this)->resize(97, 17);
+    CheckBox(this)->setTristate(false);
+    connect(CheckBox(this), &QCheckBox::stateChanged, this, Guarded(this, [this] { WidgetStateChanged(); }));
 }
 
-QString TCustomCheckBox::GetText() const { return CheckBox()->text(); }
-void TCustomCheckBox::SetText(const QString& text) { CheckBox()->setText(text); }
+QString TCustomCheckBox::GetText() const { return CheckBox(this)->text(); }
+void TCustomCheckBox::SetText(const QString& text) { CheckBox(this)->setText(text); }
 
 void TCustomCheckBox::WidgetStateChanged() {
     if (FUpdating) return;
     // The user clicked: the widget already moved on (classic order: unchecked,
     // grayed when allowed, checked).
-    const TCheckBoxState state = FromQtState(CheckBox()->checkState());
+    const TCheckBoxState state = FromQtState(CheckBox(this)->checkState());
     if (state == FState) return;
     FState = state;
     if (!FAllowGrayed && state != cbGrayed) {
         // Grayed was shown because code set it; clicks cannot come back to it.
         FUpdating = true;
-        CheckBox()->setTristate(false);
+        CheckBox(this)->setTristate(false);
         FUpdating = false;
     }
     if (!IsLoading()) Click();
@@ -1027,9 +1028,9 @@ void TCustomCheckBox::SetState(TCheckBoxState state) {
     FState = state;
     FUpdating = true;
     // A grayed state set by code shows even when the user cannot reach it.
-    if (state == cbGrayed) CheckBox()->setTristate(true);
-    CheckBox()->setCheckState(ToQtState(state));
-    if (!FAllowGrayed && state != cbGrayed) CheckBox()->setTristate(false);
+    if (state == cbGrayed) CheckBox(this)->setTristate(true);
+    CheckBox(this)->setCheckState(ToQtState(state));
+    if (!FAllowGrayed && state != cbGrayed) CheckBox(this)->setTristate(false);
     FUpdating = false;
     if (!IsLoading()) Click();
 }
@@ -1037,7 +1038,7 @@ void TCustomCheckBox::SetState(TCheckBoxState state) {
 void TCustomCheckBox::SetAllowGrayed(bool on) {
     FAllowGrayed = on;
     FUpdating = true;
-    CheckBox()->setTristate(on || FState == cbGrayed);
+    CheckBox(this)->setTristate(on || FState == cbGrayed);
     FUpdating = false;
 }
 
@@ -1051,7 +1052,7 @@ void TCustomCheckBox::Toggle() {
 
 void TCustomCheckBox::SetAlignment(TAlignment alignment) {
     FAlignment = alignment;
-    ApplyButtonAlignment(CheckBox(), alignment);
+    ApplyButtonAlignment(CheckBox(this), alignment);
 }
 
 void TCustomCheckBox::WndProc(TMessage& message) {
@@ -1088,24 +1089,24 @@ TRadioButton::TRadioButton(TComponent* AOwner) : TRadioButton(AOwner, NewWidget<
 TRadioButton::TRadioButton(TComponent* AOwner, QRadioButton* handle) : TWinControl(AOwner, handle) { Init(); }
 
 void TRadioButton::Init() {
-    RadioButton()->setAutoExclusive(false);
-    RadioButton()->setFocusPolicy(Qt::StrongFocus);
-    RadioButton()->resize(113, 17);
+    RadioButton(this)->setAutoExclusive(false);
+    RadioButton(this)->setFocusPolicy(Qt::StrongFocus);
+    RadioButton(this)->resize(113, 17);
     SetTabStop(false);
-    connect(RadioButton(), &QRadioButton::toggled, this, Guarded(this, [this](bool on) {
+    connect(RadioButton(this), &QRadioButton::toggled, this, Guarded(this, [this](bool on) {
         if (!FUpdating && on) SetChecked(true);
     }));
 }
 
-QString TRadioButton::GetText() const { return RadioButton()->text(); }
-void TRadioButton::SetText(const QString& text) { RadioButton()->setText(text); }
+QString TRadioButton::GetText() const { return RadioButton(this)->text(); }
+void TRadioButton::SetText(const QString& text) { RadioButton(this)->setText(text); }
 
 void TRadioButton::SetChecked(bool on) {
     if (on == FChecked) return;
     FChecked = on;
     SetTabStop(on);
     FUpdating = true;
-    RadioButton()->setChecked(on);
+    RadioButton(this)->setChecked(on);
     FUpdating = false;
     if (!on) return;
     TurnSiblingsOff();
@@ -1122,7 +1123,7 @@ void TRadioButton::TurnSiblingsOff() {
 
 void TRadioButton::SetAlignment(TAlignment alignment) {
     FAlignment = alignment;
-    ApplyButtonAlignment(RadioButton(), alignment);
+    ApplyButtonAlignment(RadioButton(this), alignment);
 }
 
 void TRadioButton::WndProc(TMessage& message) {
@@ -1143,7 +1144,7 @@ TCustomGroupBox::TCustomGroupBox(TComponent* AOwner) : TCustomGroupBox(AOwner, N
 TCustomGroupBox::TCustomGroupBox(TComponent* AOwner, QGroupBox* handle) : TCustomControl(AOwner, handle) { Init(); }
 
 void TCustomGroupBox::Init() {
-    GroupBox()->resize(185, 105);
+    GroupBox(this)->resize(185, 105);
     SetParentColor(true);
 }
 
@@ -1153,7 +1154,7 @@ void TCustomGroupBox::AdjustClientRect(QRect& rect) const {
     rect.adjust(2, 2, -2, -2);
 }
 
-QString TCustomGroupBox::GetText() const { return GroupBox()->title(); }
-void TCustomGroupBox::SetText(const QString& text) { GroupBox()->setTitle(text); }
+QString TCustomGroupBox::GetText() const { return GroupBox(this)->title(); }
+void TCustomGroupBox::SetText(const QString& text) { GroupBox(this)->setTitle(text); }
 
 }  // namespace kv

@@ -2,21 +2,20 @@
 // combo and list boxes, memos and group boxes.
 #pragma once
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QRadioButton>
-
 #include <vector>
 
 #include "platform/Controls.h"
 
+class QAbstractItemDelegate;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
 class QPainter;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
 
 namespace kv {
 
@@ -77,8 +76,6 @@ public:
     void SelectAll();
     void Clear() { SetText(QString()); }
 
-    QLineEdit* LineEdit() const { return static_cast<QLineEdit*>(FHandle.data()); }
-
     TNotifyEvent OnChange;
 
 protected:
@@ -136,8 +133,6 @@ public:
     // The default button answers Enter unless another button has the focus.
     bool IsActiveDefault() const;
 
-    QPushButton* PushButton() const { return static_cast<QPushButton*>(FHandle.data()); }
-
 protected:
     TButton(TComponent* AOwner, QPushButton* handle);
     QString GetText() const override;
@@ -184,8 +179,6 @@ public:
     // The size the caption takes in the label's font (the width is kept as the
     // limit when wrapping).
     QSize TextExtent() const;
-
-    QLabel* Label() const { return static_cast<QLabel*>(FHandle.data()); }
 
 protected:
     TCustomLabel(TComponent* AOwner, QLabel* handle);
@@ -273,7 +266,6 @@ public:
     void Clear() { SetText(QString()); }
 
     bool WantsTabKey() const override { return FWantTabs; }
-    QPlainTextEdit* PlainTextEdit() const { return static_cast<QPlainTextEdit*>(FHandle.data()); }
 
     TNotifyEvent OnChange;
 
@@ -331,16 +323,7 @@ protected:
 
 class TCustomComboBox;
 
-// The widget of a combo box: tells the control before the list drops down, and
-// lets owner-drawn styles draw the closed box's item.
-class TComboWidget : public QComboBox {
-public:
-    explicit TComboWidget(QWidget* parent = nullptr) : QComboBox(parent) {}
-    void showPopup() override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
+class TComboWidget;
 
 // A combo box over a string list. Styles: csDropDown (editable), csSimple (shown
 // as an editable drop-down), csDropDownList, and the owner-drawn styles, which are
@@ -379,8 +362,6 @@ public:
     virtual void DrawItem(int index, const QRect& rect, TOwnerDrawState state, QPainter* painter);
     // The painter of the item being drawn, null outside DrawItem.
     QPainter* Canvas() const { return FCanvas; }
-
-    QComboBox* ComboBox() const { return static_cast<QComboBox*>(FHandle.data()); }
 
     TNotifyEvent OnChange;
     TNotifyEvent OnSelect;
@@ -537,8 +518,6 @@ public:
     void SetAlignment(TAlignment alignment);
     void Toggle();
 
-    QCheckBox* CheckBox() const { return static_cast<QCheckBox*>(FHandle.data()); }
-
 protected:
     TCustomCheckBox(TComponent* AOwner, QCheckBox* handle);
     QString GetText() const override;
@@ -585,8 +564,6 @@ public:
     TAlignment Alignment() const { return FAlignment; }
     void SetAlignment(TAlignment alignment);
 
-    QRadioButton* RadioButton() const { return static_cast<QRadioButton*>(FHandle.data()); }
-
 protected:
     TRadioButton(TComponent* AOwner, QRadioButton* handle);
     QString GetText() const override;
@@ -609,7 +586,6 @@ class TCustomGroupBox : public TCustomControl {
     Q_OBJECT
 public:
     explicit TCustomGroupBox(TComponent* AOwner);
-    QGroupBox* GroupBox() const { return static_cast<QGroupBox*>(FHandle.data()); }
 
     // Aligned children stay inside the frame and below the caption.
     void AdjustClientRect(QRect& rect) const override;

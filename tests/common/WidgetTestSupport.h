@@ -28,6 +28,14 @@ W* WidgetOf(const TControl* control) {
     return handle->findChild<W*>();
 }
 
+// The Qt widget of kind W with that object name inside the control's handle (a
+// spin edit's "UpButton"), or null.
+template <class W>
+W* WidgetOf(const TControl* control, const char* name) {
+    QWidget* handle = control ? control->Handle() : nullptr;
+    return handle ? handle->findChild<W*>(QString::fromLatin1(name)) : nullptr;
+}
+
 // A row of an item view made current the way a user's click makes it (with the
 // view's own selection command), and the text a row shows.
 inline void ClickRow(QAbstractItemView* view, int row) { view->setCurrentIndex(view->model()->index(row, 0)); }

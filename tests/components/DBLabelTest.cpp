@@ -1,6 +1,8 @@
 // Docking labels: the place beside the control for each side, following the
 // control and the label's own size, one label per control, and the caption taken
 // from the display label of a data-aware control's field.
+#include <QVariant>
+
 #include <gtest/gtest.h>
 
 #include <vector>

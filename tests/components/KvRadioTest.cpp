@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QRadioButton>
 
 #include <gtest/gtest.h>
 
@@ -97,10 +98,10 @@ TEST_F(RadioForm, NewButtonDefaultsAndPropertiesByName) {
     EXPECT_FALSE(b.property("Checked").toBool());
     EXPECT_EQ(b.property("Alignment").value<TAlignment>(), taRightJustify);
     EXPECT_TRUE(b.setProperty("Caption", "放入工作队列"));
-    EXPECT_EQ(b.RadioButton()->text(), "放入工作队列");
+    EXPECT_EQ(test::WidgetOf<QRadioButton>(&b)->text(), "放入工作队列");
     EXPECT_TRUE(b.setProperty("Checked", true));
     EXPECT_TRUE(b.Checked());
-    EXPECT_TRUE(b.RadioButton()->isChecked());
+    EXPECT_TRUE(test::WidgetOf<QRadioButton>(&b)->isChecked());
     EXPECT_TRUE(b.TabStop());
 }
 
@@ -109,7 +110,7 @@ TEST_F(RadioForm, CheckingUnchecksOnlyTheseButtonsOfTheSameParent) {
     kv[0]->SetChecked(true);
     kv[1]->SetChecked(true);
     EXPECT_FALSE(kv[0]->Checked());
-    EXPECT_FALSE(kv[0]->RadioButton()->isChecked());
+    EXPECT_FALSE(test::WidgetOf<QRadioButton>(kv[0])->isChecked());
     EXPECT_FALSE(kv[0]->TabStop());
     EXPECT_TRUE(kv[1]->Checked());
     EXPECT_TRUE(kv[1]->TabStop());
@@ -132,7 +133,7 @@ TEST_F(RadioForm, MouseClicksCheckAndADoubleClickIsReported) {
     SimulateClick(kv[2], MK_LBUTTON, OnTheCircle(kv[2]));
     EXPECT_TRUE(kv[2]->Checked());
     SimulateClick(kv[2], MK_LBUTTON, OnTheCircle(kv[2]));  // already checked: stays, no click
-    EXPECT_TRUE(kv[2]->RadioButton()->isChecked());
+    EXPECT_TRUE(test::WidgetOf<QRadioButton>(kv[2])->isChecked());
     SimulateClick(kv[0], MK_LBUTTON, OnTheCircle(kv[0]));
     EXPECT_FALSE(kv[2]->Checked());
     EXPECT_EQ(clicks, (std::vector<QString>{"rdoExceptTime", "rdoRealTime"}));

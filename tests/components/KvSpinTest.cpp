@@ -2,6 +2,7 @@
 // again (the digits around it stay), and a blank text raises no change.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 // button beside the edit and the request it sends to the owning form.
 #include <QApplication>
 #include <QMouseEvent>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 

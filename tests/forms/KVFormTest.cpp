@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 

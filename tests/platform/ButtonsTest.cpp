@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMetaProperty>
 #include <QMouseEvent>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 

@@ -17,6 +17,7 @@
 #include "platform/ExtCtrls.h"
 #include "platform/Grids.h"
 #include "platform/StdCtrls.h"
+#include "WidgetTestSupport.h"
 
 namespace kv {
 namespace {
@@ -203,7 +204,7 @@ TEST(MessageDialog, ResultsComeBackThroughTheModalDriver) {
             seenCaption = form.Caption();
             auto* b = qobject_cast<TButton*>(form.FindComponent(c.press));
             ASSERT_NE(b, nullptr);
-            b->PushButton()->click();
+            test::WidgetOf<QPushButton>(b)->click();
             form.CheckModalEnd();
         });
         EXPECT_EQ(MessageDlg("Question?", mtConfirmation, c.buttons, 0), c.expected);
@@ -212,7 +213,7 @@ TEST(MessageDialog, ResultsComeBackThroughTheModalDriver) {
 
     // Help does not end the dialog; a driver that gives up cancels it.
     SetModalDriver([](TForm& form) {
-        ButtonNamed(&form, "Help")->PushButton()->click();
+        test::WidgetOf<QPushButton>(ButtonNamed(&form, "Help"))->click();
         EXPECT_FALSE(form.CheckModalEnd());
     });
     EXPECT_EQ(MessageDlg("Help?", mtInformation, Set({mbOK, mbHelp}), 12), mrCancel);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMouseEvent>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMetaProperty>
 
@@ -14,6 +15,7 @@
 
 #include "platform/Forms.h"
 #include "platform/Mask.h"
+#include "qt/MaskLineEdit.h"
 #include "WidgetTestSupport.h"
 
 namespace kv {
@@ -162,7 +164,7 @@ protected:
     void Type(const QString& chars) {
         for (const QChar ch : chars) Key(0, Qt::NoModifier, QString(ch));
     }
-    int Cursor() const { return me->LineEdit()->cursorPosition(); }
+    int Cursor() const { return test::WidgetOf<QLineEdit>(me)->cursorPosition(); }
 
     MaskForm* form = nullptr;
     TMaskEdit* me = nullptr;
@@ -239,10 +241,10 @@ TEST_F(MaskTyping, CursorKeysAndClicksNeverStopOnALiteral) {
     EXPECT_EQ(Cursor(), 10);
     Key(Qt::Key_Home);
     EXPECT_EQ(Cursor(), 0);
-    me->LineEdit()->setCursorPosition(7);  // as a mouse click would
+    test::WidgetOf<QLineEdit>(me)->setCursorPosition(7);  // as a mouse click would
     EXPECT_EQ(Cursor(), 8);
     me->SetEditMask("(999)");
-    me->LineEdit()->setCursorPosition(0);
+    test::WidgetOf<QLineEdit>(me)->setCursorPosition(0);
     EXPECT_EQ(Cursor(), 1);
 }
 
@@ -264,7 +266,7 @@ TEST_F(MaskTyping, PasteGoesThroughTheTypingRules) {
 }
 
 TEST_F(MaskTyping, ContextMenuPasteUsesTheMask) {
-    auto* line = qobject_cast<TMaskLineEdit*>(me->LineEdit());
+    auto* line = qobject_cast<TMaskLineEdit*>(test::WidgetOf<QLineEdit>(me));
     ASSERT_NE(line, nullptr);
     QGuiApplication::clipboard()->setText("19991231");
     me->SetSelStart(0);
@@ -286,7 +288,7 @@ TEST_F(MaskTyping, ContextMenuPasteUsesTheMask) {
 TEST_F(MaskTyping, EditsThatBypassTheKeysAreBroughtBackIntoShape) {
     me->SetTextValue("2004/01/02");
     me->SetSelStart(0);
-    me->LineEdit()->insert("9");  // inserts instead of overwriting
+    test::WidgetOf<QLineEdit>(me)->insert("9");  // inserts instead of overwriting
     EXPECT_EQ(me->EditText().size(), 10);
     EXPECT_EQ(me->EditText().mid(4, 1), "/");
 }

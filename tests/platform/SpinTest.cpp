@@ -3,6 +3,8 @@
 // left, the buttons and arrow keys, and what may be typed.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -100,13 +102,13 @@ TEST_F(SpinFixture, ButtonsAndArrowKeysStepByIncrementWithinTheRange) {
     spin->SetValue(5);
     form->Show();
     spin->SetFocus();
-    spin->UpButton()->click();
+    test::WidgetOf<QToolButton>(spin, "UpButton")->click();
     EXPECT_EQ(spin->Value(), 9);
     SendKey(spin->Handle(), Qt::Key_Up);
     EXPECT_EQ(spin->Value(), 10);
     SendKey(spin->Handle(), Qt::Key_Down);
-    spin->DownButton()->click();
-    spin->DownButton()->click();
+    test::WidgetOf<QToolButton>(spin, "DownButton")->click();
+    test::WidgetOf<QToolButton>(spin, "DownButton")->click();
     EXPECT_EQ(spin->Text(), "0");
     // Blank text counts as MinValue when stepping.
     spin->SetTextValue("");
@@ -137,10 +139,10 @@ TEST_F(SpinFixture, OnlyDigitsSignsAndControlCharactersCanBeTyped) {
     // With the editor closed nothing can be typed or deleted; the buttons work.
     spin->SetTextValue("5");
     spin->SetEditorEnabled(false);
-    spin->LineEdit()->setCursorPosition(1);
+    test::WidgetOf<QLineEdit>(spin)->setCursorPosition(1);
     TypeText(spin->Handle(), "9");
     SendKey(spin->Handle(), Qt::Key_Backspace, "\b");
-    spin->LineEdit()->setCursorPosition(0);
+    test::WidgetOf<QLineEdit>(spin)->setCursorPosition(0);
     SendKey(spin->Handle(), Qt::Key_Delete);
     EXPECT_EQ(spin->Text(), "5");
     spin->UpClick();

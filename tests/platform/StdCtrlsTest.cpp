@@ -3,11 +3,15 @@
 // check box's click rules, memo lines, labels (auto size, accelerators) and the
 // form's Enter/Escape rule for default and cancel buttons.
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMetaProperty>
 #include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QStyleOptionViewItem>
 
 #include <gtest/gtest.h>
@@ -167,16 +171,16 @@ TEST_F(FormFixture, EventsAreAssignableByNameOnEveryKind) {
              combo->Items()->SetCommaText("a,b");
              SendKey(combo->Handle(), Qt::Key_Down);
          }},
-        {"TComboBox", "OnDropDown", [](TControl* c) { static_cast<TComboBox*>(c)->ComboBox()->showPopup(); }},
+        {"TComboBox", "OnDropDown", [](TControl* c) { test::WidgetOf<QComboBox>(static_cast<TComboBox*>(c))->showPopup(); }},
         {"TListBox", "OnClick",
          [](TControl* c) {
              auto* list = static_cast<TListBox*>(c);
              list->Items()->SetCommaText("a,b");
              ClickRow(WidgetOf<QAbstractItemView>(list), 1);
          }},
-        {"TCheckBox", "OnClick", [](TControl* c) { static_cast<TCheckBox*>(c)->CheckBox()->click(); }},
-        {"TRadioButton", "OnClick", [](TControl* c) { static_cast<TRadioButton*>(c)->RadioButton()->click(); }},
-        {"TButton", "OnClick", [](TControl* c) { static_cast<TButton*>(c)->PushButton()->click(); }},
+        {"TCheckBox", "OnClick", [](TControl* c) { test::WidgetOf<QCheckBox>(static_cast<TCheckBox*>(c))->click(); }},
+        {"TRadioButton", "OnClick", [](TControl* c) { test::WidgetOf<QRadioButton>(static_cast<TRadioButton*>(c))->click(); }},
+        {"TButton", "OnClick", [](TControl* c) { test::WidgetOf<QPushButton>(static_cast<TButton*>(c))->click(); }},
         {"TSpinEdit", "OnChange", [](TControl* c) { static_cast<TSpinEdit*>(c)->UpClick(); }},
     };
     form->Show();
@@ -191,7 +195,7 @@ TEST_F(FormFixture, EventsAreAssignableByNameOnEveryKind) {
         c.Trigger(control);
         EXPECT_GE(fired, 1);
         EXPECT_LT(fired, 100);
-        if (control->ClassName() == "TComboBox") static_cast<TComboBox*>(control)->ComboBox()->hidePopup();
+        if (control->ClassName() == "TComboBox") test::WidgetOf<QComboBox>(static_cast<TComboBox*>(control))->hidePopup();
     }
 }
 
@@ -352,9 +356,9 @@ TEST_F(FormFixture, OwnerDrawnComboSelectsAndDrawsItsItems) {
         QStyleOptionViewItem option;
         option.rect = QRect(0, 0, 100, 22);
         option.state = QStyle::State_Enabled | QStyle::State_Selected;
-        const QModelIndex index = combo->ComboBox()->model()->index(0, 0);
-        combo->ComboBox()->itemDelegate()->paint(&painter, option, index);
-        EXPECT_EQ(combo->ComboBox()->itemDelegate()->sizeHint(option, index).height(), 22);
+        const QModelIndex index = test::WidgetOf<QComboBox>(combo)->model()->index(0, 0);
+        test::WidgetOf<QComboBox>(combo)->itemDelegate()->paint(&painter, option, index);
+        EXPECT_EQ(test::WidgetOf<QComboBox>(combo)->itemDelegate()->sizeHint(option, index).height(), 22);
     }
     EXPECT_EQ(drawn.back().Index, 0);
     EXPECT_TRUE(drawn.back().State.testFlag(odSelected));
@@ -467,7 +471,7 @@ TEST_F(FormFixture, CheckBoxRaisesOnClickForEveryStateChange) {
         std::vector<TCheckBoxState> States;  // after each act, in order
         int Clicks;
     };
-    const auto userClick = [](TCheckBox* c) { c->CheckBox()->click(); };
+    const auto userClick = [](TCheckBox* c) { test::WidgetOf<QCheckBox>(c)->click(); };
     const Case cases[] = {
         {"user clicks, two states", false, userClick, {cbChecked, cbUnchecked, cbChecked}, 3},
         {"user clicks, three states", true, userClick, {cbGrayed, cbChecked, cbUnchecked}, 3},
@@ -487,7 +491,7 @@ TEST_F(FormFixture, CheckBoxRaisesOnClickForEveryStateChange) {
         for (TCheckBoxState expected : c.States) {
             c.Act(box);
             EXPECT_EQ(box->State(), expected);
-            EXPECT_EQ(box->CheckBox()->checkState(), expected == cbChecked   ? Qt::Checked
+            EXPECT_EQ(test::WidgetOf<QCheckBox>(box)->checkState(), expected == cbChecked   ? Qt::Checked
                                                      : expected == cbGrayed ? Qt::PartiallyChecked
                                                                             : Qt::Unchecked);
         }
@@ -500,7 +504,7 @@ TEST_F(FormFixture, CheckBoxGrayedByCodeIsNotReachableByClicksWithoutAllowGrayed
     box->SetParent(form);
     box->SetState(cbGrayed);
     for (TCheckBoxState expected : {cbChecked, cbUnchecked, cbChecked}) {
-        box->CheckBox()->click();
+        test::WidgetOf<QCheckBox>(box)->click();
         EXPECT_EQ(box->State(), expected);
     }
 }
@@ -541,16 +545,16 @@ TEST_F(FormFixture, CheckingARadioButtonUnchecksItsSiblingsOnly) {
     for (TRadioButton* r : {r1, r2, inGroup}) r->OnClick = [&clicks, r](TObject*) { clicks.push_back(r->Name()); };
 
     r1->SetChecked(true);
-    r2->RadioButton()->click();  // the user
+    test::WidgetOf<QRadioButton>(r2)->click();  // the user
     EXPECT_FALSE(r1->Checked());
-    EXPECT_FALSE(r1->RadioButton()->isChecked());
+    EXPECT_FALSE(test::WidgetOf<QRadioButton>(r1)->isChecked());
     EXPECT_TRUE(r2->Checked());
     EXPECT_TRUE(inGroup->Checked());        // another parent
     EXPECT_TRUE(other->Radio()->isChecked());  // another class
     EXPECT_TRUE(r2->TabStop());
     EXPECT_FALSE(r1->TabStop());
     // Clicking the checked one again changes nothing and raises nothing.
-    r2->RadioButton()->click();
+    test::WidgetOf<QRadioButton>(r2)->click();
     EXPECT_TRUE(r2->Checked());
     r2->SetChecked(false);
     EXPECT_EQ(clicks, (std::vector<QString>{"r1", "r2"}));
