@@ -44,4 +44,15 @@ private:
     std::map<std::string, std::map<long, std::pair<double, double>>> FTimes;
 };
 
+// The main of a benchmark program reporting through RatioReporter (any Qt
+// application object it needs is made by the caller first).
+inline int RunWithRatioReporter(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
+
 }  // namespace kv

@@ -61,10 +61,5 @@ BENCHMARK(BM_AddRowShuffledInUpdate)->Arg(10000)->Arg(100000)->Unit(benchmark::k
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    kv::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return kv::RunWithRatioReporter(argc, argv);
 }

@@ -52,11 +52,4 @@ BENCHMARK(BM_RowsShuffledInUpdate)->Arg(10000)->Arg(100000)->Unit(benchmark::kMi
 }  // namespace
 }  // namespace kv
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    kv::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return kv::RunWithRatioReporter(argc, argv); }

@@ -50,10 +50,5 @@ BENCHMARK(BM_ListBoxAdd)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->R
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    kv::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return kv::RunWithRatioReporter(argc, argv);
 }

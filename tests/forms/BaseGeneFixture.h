@@ -149,9 +149,23 @@ protected:
     }
     // NewForm, given the host object and initialised with the host's parameters.
     TfrmTST001* Initialized(const Variant& params = HostParams(), const QString& code = u"TST001"_s) {
+        return Initialized(params, code, {});
+    }
+    // The same with controls of a test placed on the form before it is initialised.
+    TfrmTST001* Initialized(const Variant& params, const QString& code,
+                            const std::function<void(TfrmTST001*)>& place) {
         TfrmTST001* form = NewForm(code);
+        if (place) place(form);
         form->SetHostObject(Host());
         EXPECT_TRUE(form->Initialize(params)) << S(form->Messages().MessageTexts());
+        return form;
+    }
+    // Initialized with the test's controls, then shown, so that the focus moves as
+    // a user moves it.
+    TfrmTST001* Shown(const std::function<void(TfrmTST001*)>& place) {
+        TfrmTST001* form = Initialized(HostParams(), u"TST001"_s, place);
+        form->SetVisible(true);
+        QApplication::processEvents();
         return form;
     }
 

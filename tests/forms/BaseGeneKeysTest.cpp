@@ -47,16 +47,12 @@ void Enter(TControl* control) { Press(control, Qt::Key_Return, Qt::NoModifier, u
 class BaseGeneKeysTest : public BaseGeneFixture {
 protected:
     TfrmTST001* Shown(const std::function<void(TfrmTST001*)>& place = {}) {
-        TfrmTST001* form = NewForm();
-        tsMiddle = CreateNamed<TTabSheet>(form, u"tsMiddle"_s);
-        tsMiddle->SetPageControl(form->pgOption);
-        tsMiddle->SetPageIndex(1);
-        if (place) place(form);
-        form->SetHostObject(Host());
-        EXPECT_TRUE(form->Initialize(HostParams())) << S(form->Messages().MessageTexts());
-        form->SetVisible(true);
-        QApplication::processEvents();
-        return form;
+        return BaseGeneFixture::Shown([this, place](TfrmTST001* form) {
+            tsMiddle = CreateNamed<TTabSheet>(form, u"tsMiddle"_s);
+            tsMiddle->SetPageControl(form->pgOption);
+            tsMiddle->SetPageIndex(1);
+            if (place) place(form);
+        });
     }
     TTabSheet* tsMiddle = nullptr;
 };

@@ -118,12 +118,8 @@ protected:
     // list over an edit, a selection panel and the date edit.
     TfrmTST001* SchemeForm() {
         TfrmTST001* form = Initialized();
-        auto* birth = CreateNamed<TMaskEdit>(form, u"edBirth"_s);
-        birth->SetParent(form->tsOption1);
-        birth->SetBounds(80, 210, 100, 21);
-        auto* days = CreateNamed<TSelectPanel>(form, u"spDays"_s);
-        days->SetParent(form->tsOption1);
-        days->SetBounds(8, 240, 300, 60);
+        test::Place<TMaskEdit>(form->tsOption1, u"edBirth"_s, 80, 210, 100, 21);
+        auto* days = test::Place<TSelectPanel>(form->tsOption1, u"spDays"_s, 8, 240, 300, 60);
         days->SetStyle(TSelectPanel::sp_Range);
         form->SetDateFields(u"edBirth,spDays,edPrintDate,edDate,meStartDate,meEndDate"_s);
         form->SetSchemeFieldList(u"edEmp.text;sp01.style;edBirth.text;spDays.style;"_s);

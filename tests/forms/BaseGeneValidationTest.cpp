@@ -37,15 +37,11 @@ protected:
     // the first page, and a plain edit edNote on the system page; shown, so that
     // the focus moves as a user moves it.
     TfrmTST001* Shown() {
-        TfrmTST001* form = NewForm();
-        me05 = Place<TMaskEdit>(form->tsOption1, u"me05"_s, 80, 210, 80, 21);
-        edBirth = Place<TMaskEdit>(form->tsOption1, u"edBirth"_s, 180, 210, 90, 21);
-        edNote = Place<TEdit>(form->tsOption2, u"edNote"_s, 60, 40, 90, 21);
-        form->SetHostObject(Host());
-        EXPECT_TRUE(form->Initialize(HostParams())) << S(form->Messages().MessageTexts());
-        form->SetVisible(true);
-        QApplication::processEvents();
-        return form;
+        return BaseGeneFixture::Shown([this](TfrmTST001* form) {
+            me05 = Place<TMaskEdit>(form->tsOption1, u"me05"_s, 80, 210, 80, 21);
+            edBirth = Place<TMaskEdit>(form->tsOption1, u"edBirth"_s, 180, 210, 90, 21);
+            edNote = Place<TEdit>(form->tsOption2, u"edNote"_s, 60, 40, 90, 21);
+        });
     }
 
     TMaskEdit* me05 = nullptr;
