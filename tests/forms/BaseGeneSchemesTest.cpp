@@ -20,6 +20,7 @@
 #include "platform/ToolBar.h"
 #include "runtime/LibStrs.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QProcess>
 
@@ -421,6 +422,46 @@ TEST_F(SchemeTest, RenameRefusesBlankLongAndTakenNamesAndSendsNothingForTheSameN
     EXPECT_EQ(driver.Boxes[0].Text, u"更改方案名失败!"_s);
     EXPECT_EQ(driver.Boxes[1].Text, u"the scheme to rename does not exist"_s);
     EXPECT_EQ(renamed, u"一二三四五六七八九十"_s);
+    form->Destroy();
+}
+
+// The user's way: the list's own in-place editor, Enter to commit. What the
+// editor commits must reach the server under the stored name, and a refused
+// name must come back into the list.
+TEST_F(SchemeTest, RenameThroughTheListsInPlaceEditorReachesTheServer) {
+    PutScheme("alpha", "edEmp.text;", "A\r\n");
+    PutScheme("Beta", "edEmp.text;", "B\r\n");
+    SchemeDriver driver;
+    QPointer<TfrmTST001> form = SchemeForm();
+    form->SetVisible(true);
+    QWidget* view = test::WidgetOf<QWidget>(form->lstCondition);
+    ASSERT_NE(view, nullptr);
+    const auto commit = [&](const char* caption, const QString& typed) {
+        TListItem* item = ItemNamed(form, QString::fromUtf8(caption));
+        if (!item || !item->EditCaption()) return false;
+        // A closed editor goes only when the loop deletes it: take the open one.
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* e : view->findChildren<QLineEdit*>())
+            if (e->isVisible()) editor = e;
+        if (!editor) return false;
+        editor->setText(typed);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(editor, &enter);
+        QCoreApplication::processEvents();
+        return true;
+    };
+    ASSERT_TRUE(commit("alpha", u"gamma"_s));
+    EXPECT_TRUE(driver.Boxes.empty());
+    EXPECT_EQ(StoredSchemes().count("gamma"), 1u);
+    EXPECT_EQ(StoredSchemes().count("alpha"), 0u);
+    EXPECT_NE(ItemNamed(form, u"gamma"_s), nullptr);
+
+    ASSERT_TRUE(commit("gamma", u"Beta"_s));  // taken: said, and the caption stays
+    ASSERT_EQ(driver.Boxes.size(), 1u);
+    EXPECT_EQ(driver.Boxes[0].Text, u"此方案名称已经存在！"_s);
+    EXPECT_NE(ItemNamed(form, u"gamma"_s), nullptr);
+    EXPECT_EQ(StoredSchemes().size(), 2u);
+    EXPECT_EQ(StoredSchemes().at("gamma")[1], "A\r\n");
     form->Destroy();
 }
 

@@ -679,6 +679,30 @@ TEST_F(BaseGeneTest, HostRequestsPressOkOrRunTheirCommand) {
     form->Destroy();
 }
 
+// On a Big5 system the caption built at opening is still in the database's
+// characters; the first host request converts it with the form's texts, once.
+TEST_F(BaseGeneTest, AHostRequestOnABig5SystemConvertsTheCaptionOnce) {
+    WriteFile(Root() + "/app/VornikC.ini",
+              "[CodePage]\nUICodePage=950\nDBCodePage=936\n[Server Information]\nComputerName=127.0.0.1\nServerPort=211\n");
+    env_.Set("KVN_LIBRARY_PATH", test::BinDir());
+    env_.Set("KVN_SYSTEM_CODEPAGE", "950");
+    MessageBoxRecorder boxes;
+    QPointer<TfrmTST001> form = Initialized(HostParams(), u"HRWR07"_s);
+    ASSERT_EQ(form->CaptionName(), u"薪资明细表"_s);
+    ASSERT_FALSE(form->TextsConverted);
+    const Variant names = Variant::ArrayOf({Variant::ArrayOf({"员工", "edEmp"})});
+    const Variant request =
+        Variant::ArrayOf({true, Variant::ArrayOf({std::int32_t{0}, Variant::ArrayOf({true, Variant::ArrayOf({names, Variant::ArrayOf({"E1"})})})})});
+    form->ApplyHostRequest(request);
+    EXPECT_TRUE(form->TextsConverted);
+    EXPECT_EQ(form->CaptionName(), u"薪資明細表"_s);
+    EXPECT_EQ(form->Caption(), u"薪資明細表["_s + form->SystemTitle() + u"]"_s);
+    form->ApplyHostRequest(request);  // converted already: not again, no suffix twice
+    EXPECT_EQ(form->Caption(), u"薪資明細表["_s + form->SystemTitle() + u"]"_s);
+    EXPECT_TRUE(boxes.Boxes().empty());
+    form->Destroy();
+}
+
 TEST_F(BaseGeneTest, HostRequestsOfWrongShapeOrWithUnknownNamesDoNothing) {
     MessageBoxRecorder boxes;
     QPointer<TfrmTST001> form = Initialized();
