@@ -77,6 +77,8 @@ TfrmBaseGene::~TfrmBaseGene() { ReleaseConnections(); }
 
 void TfrmBaseGene::CreateComponents() {
     SetBorderStyle(bsSizeable);
+    // It closes through its buttons and keys: no system menu, so no close box.
+    SetBorderIcons(TBorderIcons(biMaximize));
     SetBounds(0, 0, 509, 355);
 
     Panel1 = Make<TPanel>(this, "Panel1", this);
@@ -186,6 +188,8 @@ void TfrmBaseGene::CreateComponents() {
     // the form and go with it.
     MainMidas = new TSocketConnection(this);
     MainMidas->setObjectName(QStringLiteral("MainMidas"));
+    ObjBroker = new TSimpleObjectBroker(this);
+    ObjBroker->setObjectName(QStringLiteral("ObjBroker"));
     ClientDataSet1 = new TClientDataSet(this);
     ClientDataSet1->setObjectName(QStringLiteral("ClientDataSet1"));
     ClientDataSet1->SetProviderName(QStringLiteral("pvdConSave"));
@@ -205,8 +209,10 @@ void TfrmBaseGene::FormCreate(TObject* Sender) {
     // A form is named "frm" and its program code, as its class is "Tfrm" and the
     // same code; a class that names no form gets the name from its class.
     if (Name().isEmpty()) SetName(ClassName().mid(1));
-    // The process-wide date separator and the application's hint pause are left
-    // alone: the plug-in changes no setting of its host's process.
+    // The process-wide date separator is left alone: the plug-in changes no
+    // setting of its host's process. The hint pause times only the hints of the
+    // platform's own controls, so the dialog's hints stay up while read.
+    Application()->SetHintHidePause(kHintHidePauseMs);
     FProgramVersion = QString::fromLatin1(kDefaultProgramVersion);
     FCompanyID.clear();
     FProgramCode.clear();
@@ -271,6 +277,9 @@ void TfrmBaseGene::WndProc(TMessage& message) {
         Close();
         return;
     }
+    // The host's window behind the dialog is repainted at once, so it keeps no
+    // stale areas where the dialog was.
+    if ((message.Msg == WM_MOVE || message.Msg == WM_SIZE) && FHostWindow) UpdateWindow(FHostWindow);
     TKVForm::WndProc(message);
 }
 

@@ -51,6 +51,7 @@ class TPanel;
 class TPopupMenu;
 class TSelectPanel;
 class TSocketConnection;
+class TSimpleObjectBroker;
 class TSplitter;
 class TTabSheet;
 class TToolBar;
@@ -64,6 +65,8 @@ inline constexpr const char* kHarnessCompanyID = "SDTest60";
 inline constexpr const char* kHarnessDbName = "SDTest60";
 // The version a program reports unless its form sets its own.
 inline constexpr const char* kDefaultProgramVersion = "870401-0.00.00";
+// How long the dialog's hints stay up (milliseconds).
+inline constexpr int kHintHidePauseMs = 500000;
 
 // A module file name ends in ".so" (any case): the form runs inside the plug-in
 // library rather than in an executable test harness.
@@ -114,6 +117,8 @@ public:
     TMenuItem* N2 = nullptr;
     TMenuItem* N3 = nullptr;
     TSocketConnection* MainMidas = nullptr;
+    // Present for forms that balance over several servers; ConfigureSocket clears it.
+    TSimpleObjectBroker* ObjBroker = nullptr;
     TClientDataSet* ClientDataSet1 = nullptr;
     TImageList* ImageList1 = nullptr;
     TImageList* ImageList2 = nullptr;

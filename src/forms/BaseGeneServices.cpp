@@ -396,6 +396,7 @@ bool TfrmBaseGene::ConfigureSocket() {
         const Variant& servers = config.ServerList();
         if (!servers.IsArray() || servers.DimCount() != 2 || servers.HighBound(2) < servers.LowBound(2)) return true;
         MainMidas->SetAddress(Text(servers.At(servers.LowBound(1), servers.LowBound(2))));
+        MainMidas->SetObjectBroker(nullptr);
         MainMidas->SetPort(servers.At(servers.LowBound(1) + 1, servers.LowBound(2)).ToInt());
         return true;
     } catch (const std::exception& e) {

@@ -4,9 +4,11 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QWidget>
 
 #include <algorithm>
@@ -498,6 +500,15 @@ bool TControl::WidgetEvent(QWidget* widget, QEvent* event) {
             break;
         case QEvent::Move:
             if (widget == FHandle) NotifyBounds();
+            break;
+        case QEvent::ToolTip:
+            // Qt times a hint by its length; the application's hide pause, when
+            // set, keeps it up for that long instead.
+            if (const int pause = Application()->HintHidePause(); pause > 0 && !widget->toolTip().isEmpty()) {
+                const auto* help = static_cast<QHelpEvent*>(event);
+                QToolTip::showText(help->globalPos(), widget->toolTip(), widget, QRect(), pause);
+                return true;
+            }
             break;
         default: break;
     }

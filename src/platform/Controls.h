@@ -50,6 +50,9 @@ struct TMessage {
 };
 
 // Message numbers keep their classic values.
+// The window moved or was resized (sent by a form after the change).
+constexpr unsigned WM_MOVE = 0x0003;
+constexpr unsigned WM_SIZE = 0x0005;
 constexpr unsigned WM_CLOSE = 0x0010;
 constexpr unsigned WM_KEYDOWN = 0x0100;
 constexpr unsigned WM_CHAR = 0x0102;

@@ -233,6 +233,19 @@ void TForm::ApplyWindowFlags() {
         case bsSizeToolWin: flags = Qt::Tool; break;
         default: break;
     }
+    // Framed windows show only the boxes asked for; a title bar stays.
+    if (FBorderStyle == bsSingle || FBorderStyle == bsSizeable || FBorderStyle == bsDialog) {
+        constexpr TBorderIcons all(biSystemMenu | biMinimize | biMaximize);
+        if ((FBorderIcons & all) != all || FBorderStyle == bsDialog) {
+            flags = (flags & Qt::WindowType_Mask) | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+            if (FBorderIcons & biSystemMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+            if (FBorderStyle != bsDialog) {
+                if (FBorderIcons & biMinimize) flags |= Qt::WindowMinimizeButtonHint;
+                if (FBorderIcons & biMaximize) flags |= Qt::WindowMaximizeButtonHint;
+            }
+            if (FBorderIcons & biHelp) flags |= Qt::WindowContextHelpButtonHint;
+        }
+    }
     if (FFormStyle == fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
     const bool shown = FHandle->isVisible();
     FHandle->setWindowFlags(flags);
@@ -243,6 +256,12 @@ void TForm::ApplyWindowFlags() {
         FHandle->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     }
     if (shown) FHandle->show();
+}
+
+void TForm::SetBorderIcons(TBorderIcons icons) {
+    if (icons == FBorderIcons) return;
+    FBorderIcons = icons;
+    ApplyWindowFlags();
 }
 
 void TForm::SetBorderStyle(TFormBorderStyle style) {
@@ -416,8 +435,12 @@ void TForm::PreviewKeyDown(std::uint16_t& key, TShiftState shift) { KeyDown(key,
 void TForm::PreviewKeyPress(QChar& key) { KeyPress(key); }
 
 bool TForm::WidgetEvent(QWidget* widget, QEvent* event) {
-    if (event->type() == QEvent::Resize && widget == FHandle && OnResize) OnResize(this);
     QPointer<TForm> alive(this);
+    if (widget == FHandle && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        Perform(event->type() == QEvent::Move ? WM_MOVE : WM_SIZE);
+        if (!alive) return true;
+    }
+    if (event->type() == QEvent::Resize && widget == FHandle && OnResize) OnResize(this);
     if (TWinControl::WidgetEvent(widget, event)) return true;
     // Keys the focused control's widget did not accept arrive here through Qt's
     // propagation to the parent widgets.
@@ -455,6 +478,14 @@ int TScreen::Height() const {
 TForm* TScreen::ActiveForm() const {
     QWidget* w = QApplication::activeWindow();
     return qobject_cast<TForm*>(TControl::FromWidget(w));
+}
+
+bool UpdateWindow(std::uintptr_t nativeWindowId) {
+    if (nativeWindowId == 0) return false;
+    QWidget* window = QWidget::find(static_cast<WId>(nativeWindowId));
+    if (!window || !window->isVisible()) return false;
+    window->repaint();
+    return true;
 }
 
 TScreen* Screen() {

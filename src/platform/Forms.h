@@ -34,6 +34,7 @@ class TForm : public TWinControl {
     Q_PROPERTY(int ClientHeight READ ClientHeight WRITE SetClientHeight)
     Q_PROPERTY(bool KeyPreview READ KeyPreview WRITE SetKeyPreview)
     Q_PROPERTY(kv::Enums::TFormBorderStyle BorderStyle READ BorderStyle WRITE SetBorderStyle)
+    Q_PROPERTY(kv::Enums::TBorderIcons BorderIcons READ BorderIcons WRITE SetBorderIcons)
     Q_PROPERTY(kv::Enums::TPosition Position READ Position WRITE SetPosition)
     Q_PROPERTY(kv::Enums::TWindowState WindowState READ WindowState WRITE SetWindowState)
     Q_PROPERTY(kv::Enums::TFormStyle FormStyle READ FormStyle WRITE SetFormStyle)
@@ -95,6 +96,10 @@ public:
     void SetKeyPreview(bool on) { FKeyPreview = on; }
     TFormBorderStyle BorderStyle() const { return FBorderStyle; }
     void SetBorderStyle(TFormBorderStyle style);
+    // The title bar's boxes (all three by default). A window manager may draw
+    // fewer; none draws a box that is left out.
+    TBorderIcons BorderIcons() const { return FBorderIcons; }
+    void SetBorderIcons(TBorderIcons icons);
     TPosition Position() const { return FPosition; }
     void SetPosition(TPosition position) { FPosition = position; }
     TWindowState WindowState() const;
@@ -163,6 +168,7 @@ private:
     bool FDestroyDone = false;
     bool FCreated = false;
     TFormBorderStyle FBorderStyle = bsSizeable;
+    TBorderIcons FBorderIcons = TBorderIcons(biSystemMenu | biMinimize | biMaximize);
     TPosition FPosition = poDesigned;
     TFormStyle FFormStyle = fsNormal;
 };
@@ -186,6 +192,11 @@ private:
 };
 TScreen* Screen();
 
+// Repaints at once the window of this process whose native id is given, so that
+// a window a dialog moved over keeps no stale areas. A window of another process
+// is the window system's to repaint; false then, and for an unknown id.
+bool UpdateWindow(std::uintptr_t nativeWindowId);
+
 // What the system's code needs of the application object.
 class TApplication : public QObject {
     Q_OBJECT
@@ -195,6 +206,10 @@ public:
     void SetShowHint(bool on);
     // Handles the events waiting now, then frees what was released.
     void ProcessMessages();
+    // How long a hint stays up, in milliseconds; 0 leaves it to the window
+    // system's default (which goes by the hint's length).
+    int HintHidePause() const { return FHintHidePause; }
+    void SetHintHidePause(int ms) { FHintHidePause = ms < 0 ? 0 : ms; }
 
     // An exception a handler raised where Qt called into the model (see
     // platform/Dispatch.h); call inside the catch block. OnException, when
@@ -209,6 +224,7 @@ public:
 
 private:
     bool FShowHint = true;
+    int FHintHidePause = 0;
 };
 TApplication* Application();
 

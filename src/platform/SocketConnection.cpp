@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QRandomGenerator>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -332,11 +333,34 @@ void TSocketConnection::SetConnected(bool value) {
 void TSocketConnection::Open() {
     Close();
     if (serverName_.trimmed().isEmpty()) throw EOleError("the connection has no server name");
-    if (port_ <= 0 || port_ > 65535) throw EOleError("the connection's port " + std::to_string(port_) + " is not valid");
+    if (!broker_) {
+        OpenAt(address_, port_);
+        return;
+    }
+    std::string failures;
+    while (const TSimpleObjectBroker::TServerItem* server = broker_->NextServer()) {
+        const QString address = server->ComputerName;
+        const int port = server->Port > 0 ? server->Port : port_;
+        try {
+            OpenAt(address, port);
+            broker_->SetConnectStatus(address, server->Port, true);
+            address_ = address;
+            return;
+        } catch (const EOleError& e) {
+            broker_->SetConnectStatus(address, server->Port, false);
+            failures += (failures.empty() ? "" : "; ") + address.toStdString() + ": " + e.what();
+        }
+    }
+    throw EOleError(failures.empty() ? std::string("the object broker has no server left to try")
+                                     : "no server of the object broker answered (" + failures + ")");
+}
+
+void TSocketConnection::OpenAt(const QString& address, int port) {
+    if (port <= 0 || port > 65535) throw EOleError("the connection's port " + std::to_string(port) + " is not valid");
     auto channel = std::make_shared<TWireChannel>(callTimeoutMs_, maxFrameBytes_);
     const QString environmentCa = qEnvironmentVariable("KVN_APPSERVER_TLS_CA");
     const bool tls = tls_ || !environmentCa.isEmpty();
-    channel->Connect(address_, static_cast<quint16>(port_), connectTimeoutMs_, tls,
+    channel->Connect(address, static_cast<quint16>(port), connectTimeoutMs_, tls,
                      !tlsCaFile_.isEmpty() ? tlsCaFile_ : environmentCa);
     try {
         wire::Message create = wire::CreateMessage(serverName_.toStdString());
@@ -366,6 +390,34 @@ void TSocketConnection::Open() {
         throw;
     }
     channel_ = std::move(channel);
+}
+
+const TSimpleObjectBroker::TServerItem* TSimpleObjectBroker::NextServer() {
+    if (servers_.empty()) return nullptr;
+    if (!turnChosen_) {
+        turn_ = loadBalanced_ ? QRandomGenerator::global()->bounded(static_cast<quint32>(servers_.size())) : 0;
+        turnChosen_ = true;
+    }
+    for (std::size_t i = 0; i < servers_.size(); ++i) {
+        const TServerItem& item = servers_[(turn_ + i) % servers_.size()];
+        if (item.Enabled && !item.HasFailed) return &item;
+    }
+    return nullptr;
+}
+
+void TSimpleObjectBroker::SetConnectStatus(const QString& computerName, int port, bool success) {
+    for (std::size_t i = 0; i < servers_.size(); ++i) {
+        TServerItem& item = servers_[i];
+        if (item.ComputerName != computerName || item.Port != port) continue;
+        item.HasFailed = !success;
+        // The next connect of a balanced broker starts at the server after this one.
+        if (success && loadBalanced_) turn_ = (i + 1) % servers_.size();
+        return;
+    }
+}
+
+void TSimpleObjectBroker::ResetFailures() {
+    for (TServerItem& item : servers_) item.HasFailed = false;
 }
 
 void TSocketConnection::Close() {

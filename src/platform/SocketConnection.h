@@ -37,9 +37,11 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 #include "kv/Variant.h"
 #include "kv/Wire.h"
@@ -47,6 +49,40 @@
 namespace kv {
 
 class TWireChannel;
+
+// A list of application servers a connection may use instead of its own
+// Address and Port. The connection asks for a server, tries it and says how it
+// went; a server that failed is not offered again until ResetFailures. With
+// LoadBalanced the servers are offered in turn starting at a random one, so
+// clients spread over them; otherwise in list order.
+class TSimpleObjectBroker : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool LoadBalanced READ LoadBalanced WRITE SetLoadBalanced)
+public:
+    struct TServerItem {
+        QString ComputerName;
+        int Port = 0;  // 0: the connection's own port
+        bool Enabled = true;
+        bool HasFailed = false;
+    };
+    explicit TSimpleObjectBroker(QObject* owner = nullptr) : QObject(owner) {}
+
+    std::vector<TServerItem>& Servers() { return servers_; }
+    const std::vector<TServerItem>& Servers() const { return servers_; }
+    bool LoadBalanced() const { return loadBalanced_; }
+    void SetLoadBalanced(bool on) { loadBalanced_ = on; }
+    // The next enabled server that has not failed; nullptr when none is left.
+    const TServerItem* NextServer();
+    // The outcome of a connect to that computer.
+    void SetConnectStatus(const QString& computerName, int port, bool success);
+    void ResetFailures();
+
+private:
+    std::vector<TServerItem> servers_;
+    bool loadBalanced_ = false;
+    std::size_t turn_ = 0;
+    bool turnChosen_ = false;
+};
 
 class TSocketConnection : public QObject {
     Q_OBJECT
@@ -84,6 +120,10 @@ public:
     void SetTls(bool on) { tls_ = on; }
     QString TlsCaFile() const { return tlsCaFile_; }
     void SetTlsCaFile(const QString& file) { tlsCaFile_ = file; }
+    // With a broker, Open tries its servers (each with its port, or Port) until
+    // one answers, and Address becomes that server; without, Address and Port.
+    TSimpleObjectBroker* ObjectBroker() const { return broker_; }
+    void SetObjectBroker(TSimpleObjectBroker* broker) { broker_ = broker; }
     std::uint32_t MaxFrameBytes() const noexcept { return maxFrameBytes_; }
     void SetMaxFrameBytes(std::uint32_t bytes) { maxFrameBytes_ = bytes; }
 
@@ -103,8 +143,10 @@ public:
     void SetAppServer(const Variant& server);
 
 private:
+    void OpenAt(const QString& address, int port);
     QString address_;
     int port_ = kDefaultPort;
+    QPointer<TSimpleObjectBroker> broker_;
     QString serverName_;
     QString userName_;
     QString credential_;

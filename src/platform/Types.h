@@ -21,6 +21,10 @@ enum TTextLayout { tlTop, tlCenter, tlBottom };
 Q_ENUM_NS(TTextLayout)
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 Q_ENUM_NS(TFormBorderStyle)
+// The boxes of a form's title bar. Without the system menu there is no close box.
+enum TBorderIcon { biSystemMenu = 0x1, biMinimize = 0x2, biMaximize = 0x4, biHelp = 0x8 };
+Q_DECLARE_FLAGS(TBorderIcons, TBorderIcon)
+Q_FLAG_NS(TBorderIcons)
 enum TPosition {
     poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter,
     poMainFormCenter, poOwnerFormCenter
@@ -136,3 +140,4 @@ bool IdentToCursor(const QString& ident, int& cursor);
 }  // namespace kv
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(kv::Enums::TShiftState)
+Q_DECLARE_OPERATORS_FOR_FLAGS(kv::Enums::TBorderIcons)

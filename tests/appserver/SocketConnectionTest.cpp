@@ -128,6 +128,38 @@ TEST_F(SocketConnectionTest, CallFailuresLeaveTheConnectionUsable) {
     }
 }
 
+// With an object broker the connection tries its servers until one answers and
+// stays on it; a server that failed is not offered again, and with none left the
+// error names every server tried.
+TEST_F(SocketConnectionTest, AnObjectBrokerSkipsServersThatDoNotAnswer) {
+    const quint16 closed = ClosedPort();
+    TSimpleObjectBroker broker;
+    broker.Servers() = {{QStringLiteral("127.0.0.1"), closed},
+                        {QStringLiteral("127.0.0.2"), server_.Port(), /*Enabled=*/false},
+                        {QStringLiteral("localhost"), server_.Port()}};
+    connection_.SetAddress(QStringLiteral("192.0.2.1"));  // not used while a broker is set
+    connection_.SetObjectBroker(&broker);
+    connection_.Open();
+    ASSERT_TRUE(connection_.Connected());
+    EXPECT_EQ(connection_.Address(), QStringLiteral("localhost"));
+    EXPECT_EQ(connection_.AppServer().Call("Count", Variant(1)).ToInt(), 1);
+    EXPECT_TRUE(broker.Servers()[0].HasFailed);
+    EXPECT_FALSE(broker.Servers()[2].HasFailed);
+
+    broker.Servers()[2].Port = closed;  // the last one goes away too
+    connection_.Close();
+    const std::string error = ErrorOf([&] { connection_.Open(); });
+    EXPECT_NE(error.find("no server of the object broker answered"), std::string::npos) << error;
+    EXPECT_NE(error.find("localhost"), std::string::npos) << error;
+    EXPECT_FALSE(connection_.Connected());
+    EXPECT_EQ(ErrorOf([&] { connection_.Open(); }), "the object broker has no server left to try");
+    broker.ResetFailures();
+    broker.Servers()[2].Port = 0;  // 0: the connection's own port
+    connection_.SetPort(server_.Port());
+    connection_.Open();
+    EXPECT_TRUE(connection_.Connected());
+}
+
 TEST_F(SocketConnectionTest, OpeningFailsWithTheReason) {
     struct Case {
         const char* what;

@@ -679,6 +679,34 @@ TEST_F(BaseGeneTest, HostRequestsPressOkOrRunTheirCommand) {
     form->Destroy();
 }
 
+// The host's window behind the dialog is repainted as soon as the dialog moves
+// or changes size; the dialog offers only the maximise box and no close box.
+TEST_F(BaseGeneTest, MovingTheDialogRepaintsTheHostWindowAtOnce) {
+    struct HostWindow : QWidget {
+        int paints = 0;
+        void paintEvent(QPaintEvent*) override { ++paints; }
+    } host;
+    host.resize(640, 480);
+    host.show();
+    QApplication::processEvents();
+    Variant params = HostParams();
+    params[3] = Variant(static_cast<std::int32_t>(host.winId()));
+    QPointer<TfrmTST001> form = Initialized(params);
+    ASSERT_EQ(form->HostWindow(), static_cast<WindowHandle>(host.winId()));
+    EXPECT_EQ(form->BorderIcons(), TBorderIcons(biMaximize));
+    form->SetVisible(true);
+    QApplication::processEvents();
+    const int shown = host.paints;
+    form->SetBounds(form->Left() + 40, form->Top() + 30, form->Width(), form->Height());
+    QApplication::processEvents();
+    EXPECT_GT(host.paints, shown);
+    const int moved = host.paints;
+    form->SetBounds(form->Left(), form->Top(), form->Width() + 50, form->Height());
+    QApplication::processEvents();
+    EXPECT_GT(host.paints, moved);
+    form->Destroy();
+}
+
 // On a Big5 system the caption built at opening is still in the database's
 // characters; the first host request converts it with the form's texts, once.
 TEST_F(BaseGeneTest, AHostRequestOnABig5SystemConvertsTheCaptionOnce) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/Forms.h"
@@ -273,6 +274,74 @@ TEST(Framework, PerformAndPostedMessages) {
     PostMessage(other, WM_USER + 10, 0, 1);
     other->Free();
     QCoreApplication::processEvents();
+    form->Free();
+}
+
+
+// A form says when its window moved or changed size (WM_MOVE, WM_SIZE), and
+// UpdateWindow repaints a window of this process at once by its native id.
+TEST(Framework, MovedFormsSayItAndUpdateWindowRepaintsAtOnce) {
+    struct Painted : QWidget {
+        int paints = 0;
+        void paintEvent(QPaintEvent*) override { ++paints; }
+    } host;
+    host.resize(320, 240);
+    host.show();
+    QCoreApplication::processEvents();
+    struct Mover : TForm {
+        using TForm::TForm;
+        std::vector<unsigned> got;
+        void WndProc(TMessage& m) override {
+            if (m.Msg == WM_MOVE || m.Msg == WM_SIZE) got.push_back(m.Msg);
+            TForm::WndProc(m);
+        }
+    };
+    auto* form = TForm::Create<Mover>(nullptr);
+    form->SetBounds(10, 10, 200, 120);
+    form->SetVisible(true);
+    QCoreApplication::processEvents();
+    form->got.clear();
+    form->SetBounds(60, 40, 200, 120);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(std::count(form->got.begin(), form->got.end(), WM_MOVE), 1);
+    form->SetBounds(60, 40, 260, 150);
+    QCoreApplication::processEvents();
+    EXPECT_GE(std::count(form->got.begin(), form->got.end(), WM_SIZE), 1);
+
+    const int before = host.paints;
+    EXPECT_TRUE(UpdateWindow(static_cast<std::uintptr_t>(host.winId())));
+    EXPECT_EQ(host.paints, before + 1);  // at once, not when events are next handled
+    EXPECT_FALSE(UpdateWindow(0));
+    host.hide();
+    EXPECT_FALSE(UpdateWindow(static_cast<std::uintptr_t>(host.winId())));  // nothing to repaint
+    form->Free();
+}
+
+// Only the title-bar boxes asked for are offered to the window system.
+TEST(Framework, BorderIconsChooseTheTitleBarBoxes) {
+    auto* form = TForm::Create<TForm>(nullptr);
+    const auto flags = [&] { return form->Handle()->windowFlags(); };
+    EXPECT_EQ(form->BorderIcons(), TBorderIcons(biSystemMenu | biMinimize | biMaximize));
+    struct Case {
+        TBorderIcons icons;
+        bool close, minimize, maximize;
+    };
+    const Case cases[] = {
+        {TBorderIcons(biMaximize), false, false, true},
+        {TBorderIcons(biSystemMenu), true, false, false},
+        {TBorderIcons(biSystemMenu | biMinimize), true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.icons));
+        form->SetBorderIcons(c.icons);
+        EXPECT_EQ(bool(flags() & Qt::WindowCloseButtonHint), c.close);
+        EXPECT_EQ(bool(flags() & Qt::WindowMinimizeButtonHint), c.minimize);
+        EXPECT_EQ(bool(flags() & Qt::WindowMaximizeButtonHint), c.maximize);
+        EXPECT_TRUE(flags() & Qt::WindowTitleHint);
+    }
+    // Set by name, as a form resource sets it.
+    EXPECT_TRUE(form->setProperty("BorderIcons", QVariant::fromValue(TBorderIcons(biSystemMenu))));
+    EXPECT_EQ(form->BorderIcons(), TBorderIcons(biSystemMenu));
     form->Free();
 }
 
