@@ -61,7 +61,7 @@ struct Recurrence {
 // The recurrence array as the dialog builds it (index 0 the kind, index 1 its
 // parameters; see the table in the dialog's periodic page). nullopt with a reason
 // for any other shape or value out of range (weekday 0..6, day 1..31, ordinal 0..4,
-// every >= 1, hours positive and finite).
+// every >= 1, hours from one second to 1e8 hours).
 std::optional<Recurrence> ReadRecurrence(const Variant& array, std::string* why = nullptr);
 
 enum class RangeEnd { None = 0, AfterRuns = 1, OnDay = 2 };
