@@ -147,6 +147,7 @@ std::optional<quint16> ReportViewPortFromEnvironment() {
 
 void StartInProcessReportView() {
     static std::once_flag once;
+    static TReportViewThread* page = nullptr;
     std::call_once(once, [] {
         const std::optional<quint16> port = ReportViewPortFromEnvironment();
         if (!port || !QCoreApplication::instance()) return;
@@ -154,7 +155,7 @@ void StartInProcessReportView() {
         options.port = *port;
         // Lives as long as the process: the library stays loaded (nodelete) and
         // the page is served until the end.
-        auto* page = new TReportViewThread(std::move(options));
+        page = new TReportViewThread(std::move(options));
         if (page->Listening())
             std::fprintf(stderr, "ReportCounterS: report page on http://127.0.0.1:%u%s\n",
                          static_cast<unsigned>(page->Port()), kReportViewPath);

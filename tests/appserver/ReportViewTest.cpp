@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTextDocument>
 #include <QUrl>
 
@@ -26,7 +27,9 @@
 #include "ReportViewPage.h"
 #include "ReportViewServer.h"
 #include "TestSupport.h"
+#include "kv/Automation.h"
 #include "kv/ReportFiles.h"
+#include "kv/Variant.h"
 
 namespace kv::appserver {
 namespace {
@@ -421,6 +424,33 @@ TEST_F(ReportViewServerTest, TheDaemonServesThePageAndTheScreenshotShowsIt) {
     const QString dir = QString::fromStdString(test::BinDir()) + QStringLiteral("/screenshots");
     QDir().mkpath(dir);
     EXPECT_TRUE(shot.save(dir + QStringLiteral("/reportview-page.png")));
+}
+
+TEST_F(ReportViewServerTest, TheInProcessServerServesThePageWhenAsked) {
+    WritePage(kRun, kReportHtml);
+    quint16 port = 0;
+    {
+        QTcpServer probe;  // a port that is free now
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        port = probe.serverPort();
+    }
+    test::ScopedEnv env;
+    env.Set("KVN_REGISTRY", test::WriteFile(temp_.Path() + "/registry.reg",
+                                            test::RegistryText("ReportCounterS.dmReportCounter",
+                                                               test::BinDir() + "/ReportCounterS.so")));
+    env.Set("KVN_APPSERVER_DB", temp_.Path() + "/appserver.sqlite");
+    env.Set("KVN_REPORT_DIR", folder_);
+    env.Set("KVN_REPORTVIEW_PORT", std::to_string(port));
+    // Nothing listens before the server is made in process.
+    EXPECT_EQ(StatusOf(Fetch(port, Request(Target(kRun)))), 0);
+    Variant server = CreateOleObject("ReportCounterS.dmReportCounter");
+    ASSERT_TRUE(server.ToDispatch());
+    const std::string answer = Fetch(port, Request(Target(kRun, "en")));
+    EXPECT_EQ(StatusOf(answer), 200) << answer.substr(0, 300);
+    EXPECT_NE(BodyOf(answer).find("Report HRWR07"), std::string::npos);
+    // The page stays with the process, not with the object.
+    server = Variant();
+    EXPECT_EQ(StatusOf(Fetch(port, Request(Target("HRWR07NOSUCHRUN0001", "en")))), 404);
 }
 
 }  // namespace
