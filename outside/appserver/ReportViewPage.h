@@ -29,7 +29,7 @@ namespace kv::appserver {
 
 inline constexpr const char* kReportViewPath = "/Server/ReportView.aspx";
 // Larger than any report page the server module writes; a larger file is not sent.
-inline constexpr std::size_t kMaxReportPageBytes = 64 * 1024 * 1024;
+inline constexpr std::size_t kMaxReportPageBytes = 16 * 1024 * 1024;
 
 struct HttpAnswer {
     int status = 200;

@@ -69,6 +69,15 @@ private:
         const std::string bytes = ResponseBytes(answer, headOnly);
         socket_->write(bytes.data(), static_cast<qint64>(bytes.size()));
         socket_->disconnectFromHost();  // after the answer has been written
+        // A client that does not read its answer does not hold its place for ever.
+        if (options_.writeTimeoutMs > 0) {
+            disconnect(&timer_, nullptr, this, nullptr);
+            connect(&timer_, &QTimer::timeout, this, [this] {
+                socket_->abort();
+                deleteLater();
+            });
+            timer_.start(options_.writeTimeoutMs);
+        }
     }
 
     QTcpSocket* socket_;

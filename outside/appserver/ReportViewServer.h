@@ -3,7 +3,8 @@
 //
 // Bounds a client cannot talk its way past: the request head is read up to
 // HttpLimits::maxHeadBytes (then 431), it must arrive within requestTimeoutMs
-// (then 408), and at most maxConnections are open at a time (the next ones get a
+// (then 408), the answer must be taken within writeTimeoutMs (then the connection
+// is dropped), and at most maxConnections are open at a time (the next ones get a
 // 503 and are closed).
 //
 // kvappserver serves it beside the application server (--report-port, default
@@ -35,6 +36,7 @@ struct ReportViewOptions {
     std::string folder;                     // the report folder; "" reads ReportFolder() per request
     HttpLimits limits;
     int requestTimeoutMs = 10 * 1000;
+    int writeTimeoutMs = 60 * 1000;  // for the answer to be taken; 0: no limit
     int maxConnections = 64;
 };
 

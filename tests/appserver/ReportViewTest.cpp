@@ -383,6 +383,38 @@ TEST_F(ReportViewServerTest, SlowAndSurplusClientsAreTurnedAway) {
     EXPECT_EQ(StatusOf(Fetch(page.Port(), Request(Target(kRun)))), 200);
 }
 
+TEST_F(ReportViewServerTest, AClientThatDoesNotTakeItsAnswerLosesItsPlace) {
+    // A page larger than the kernel's socket buffers, so its answer cannot be
+    // written while the client does not read.
+    std::string large = "<html><body>";
+    while (large.size() < 12 * 1024 * 1024) large += "<p>row of a large report</p>\n";
+    WritePage(kRun, large + "</body></html>");
+    ReportViewOptions options = Options();
+    options.maxConnections = 1;
+    options.writeTimeoutMs = 300;
+    TReportViewThread page(options);
+    ASSERT_TRUE(page.Listening());
+
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int small = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(page.Port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string request = Request(Target(kRun));
+    ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(StatusOf(Fetch(page.Port(), Request(Target(kRun)))), 503);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    ::close(fd);
+    // The silent reader was dropped: its place is free, and the next one gets the page whole.
+    const std::string answer = Fetch(page.Port(), Request(Target(kRun)));
+    EXPECT_EQ(StatusOf(answer), 200);
+    EXPECT_GT(BodyOf(answer).size(), large.size());
+}
+
 TEST_F(ReportViewServerTest, TheDaemonServesThePageAndTheScreenshotShowsIt) {
     WritePage(kRun, kReportHtml);
     QProcess daemon;
