@@ -112,6 +112,10 @@ int TQueueManager::OpenReport(const Variant& argument) {
     if (workbook.isEmpty() || !InsideFolder(workbook, Q(folder))) workbook.clear();
 
     if (IsHeadless()) {
+        // The same verdict on the file as the window would give.
+        QString why;
+        if (!IsReadablePdf(pdf, &why))
+            return Fail(kCannotOpen, "the report " + pdf.toStdString() + " cannot be opened: " + why.toStdString());
         Record(Q(folder), pdf, workbook);
     } else {
         if (QThread::currentThread() != QCoreApplication::instance()->thread())

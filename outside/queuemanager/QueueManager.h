@@ -17,7 +17,8 @@
 //
 // Members (names without regard to case):
 //   OpenReport(argument) -> integer: 0 opened, 1 the argument is not of the
-//     expected shape, 2 no such report, 3 the report file cannot be opened.
+//     expected shape, 2 no such report, 3 the report file is no readable PDF
+//     (checked headless too, so both modes give one verdict).
 //   ErrorDescript (read) -> the reason of the last failure, "" after a success.
 //   LastShown, LastWorkbook (read) -> the files of the last opening ("" for none).
 #pragma once

@@ -27,6 +27,14 @@ QString LoadErrorText(QPdfDocument::Error error) {
 
 }  // namespace
 
+bool IsReadablePdf(const QString& pdf, QString* error) {
+    QPdfDocument document;
+    const QPdfDocument::Error result = document.load(pdf);
+    if (result == QPdfDocument::Error::None && document.pageCount() > 0) return true;
+    if (error) *error = result == QPdfDocument::Error::None ? QStringLiteral("the PDF has no pages") : LoadErrorText(result);
+    return false;
+}
+
 TReportViewer::TReportViewer(QString title, QString workbook, QWidget* parent)
     : QWidget(parent), workbook_(std::move(workbook)) {
     setWindowTitle(title);

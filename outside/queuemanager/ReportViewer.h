@@ -13,6 +13,10 @@ class QPdfView;
 
 namespace kv::queuemanager {
 
+// Whether the file is a PDF with pages; false with the reason in *error. The
+// viewer's own Load says the same; this one needs no window.
+bool IsReadablePdf(const QString& pdf, QString* error);
+
 class TReportViewer : public QWidget {
     Q_OBJECT
 public:

@@ -239,15 +239,19 @@ TEST_F(QueueManagerTest, ShowsTheReportInAViewerWindowWithTheWorkbookBesideIt) {
     EXPECT_TRUE(watch.isNull());
 }
 
-TEST_F(QueueManagerTest, AReportThatIsNoPdfIsACodeAndNoWindow) {
-    env_.Set("KVN_QUEUEMANAGER_HEADLESS", "0");
+TEST_F(QueueManagerTest, AReportThatIsNoPdfIsACodeAndNoWindowShownOrNot) {
     const std::string pdf = WriteRun("20261213009", 1, false);
     test::WriteFile(pdf, "not a pdf at all");
-    TQueueManager qm;
-    EXPECT_EQ(qm.OpenReport(Argument("20261213009", "202612130001")), queuemanager::kCannotOpen);
-    EXPECT_NE(qm.ErrorDescript().find("cannot be opened"), std::string::npos) << qm.ErrorDescript();
-    EXPECT_EQ(qm.LastShown(), "");
-    for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_EQ(qobject_cast<TReportViewer*>(w), nullptr);
+    for (const char* headless : {"0", "1"}) {
+        SCOPED_TRACE(headless);
+        test::ScopedEnv mode("KVN_QUEUEMANAGER_HEADLESS", headless);
+        TQueueManager qm;
+        EXPECT_EQ(qm.OpenReport(Argument("20261213009", "202612130001")), queuemanager::kCannotOpen);
+        EXPECT_NE(qm.ErrorDescript().find("cannot be opened"), std::string::npos) << qm.ErrorDescript();
+        EXPECT_EQ(qm.LastShown(), "");
+        for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_EQ(qobject_cast<TReportViewer*>(w), nullptr);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "/QueueManagerC.log"));
 }
 
 }  // namespace
