@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <algorithm>
+#include <cstdint>
 #include <initializer_list>
 #include <vector>
 
@@ -60,6 +62,14 @@ const char* const kSchema[] = {
     // Phrases; user "" are everyone's.
     "CREATE TABLE IF NOT EXISTS KVNPH (PH001 TEXT NOT NULL DEFAULT '', PH002 INTEGER NOT NULL,"
     " PH003 TEXT NOT NULL DEFAULT '', PRIMARY KEY (PH001, PH002))",
+    // Pay rows: one per company, employee, pay year-month and period (see SampleCompany.h).
+    "CREATE TABLE IF NOT EXISTS PALTB (TB001 TEXT NOT NULL, TB002 TEXT NOT NULL, TB003 TEXT NOT NULL,"
+    " TB004 INTEGER NOT NULL, TB005 TEXT NOT NULL DEFAULT '', TB006 REAL NOT NULL DEFAULT 0,"
+    " TB007 REAL NOT NULL DEFAULT 0, TB008 REAL NOT NULL DEFAULT 0, TB009 REAL NOT NULL DEFAULT 0,"
+    " TB010 REAL NOT NULL DEFAULT 0, TB011 REAL NOT NULL DEFAULT 0, TB012 REAL NOT NULL DEFAULT 0,"
+    " TB013 REAL NOT NULL DEFAULT 0, TB014 REAL NOT NULL DEFAULT 0, TB015 REAL NOT NULL DEFAULT 0,"
+    " PRIMARY KEY (TB001, TB002, TB003, TB004))",
+    "CREATE INDEX IF NOT EXISTS PALTB_MONTH ON PALTB (TB003, TB004, TB001, TB005, TB002)",
 };
 
 void Insert(QSqlDatabase& db, const char* table, int columns, std::initializer_list<Row> rows) {
@@ -168,10 +178,12 @@ void InsertPrograms(QSqlDatabase& db) {
                {"HRWR01", "F02", "N", "S02", "N"},
                {"HRWR02", "F01", "Y", "", "N"},
            });
+    // The web report site: the application server's report page (kvappserver's
+    // --report-port, 8211 by default).
     Insert(db, "CMSMA", 4,
            {
-               {"WebReportConfig", "", "http://127.0.0.1:8080/WebReport", "默认报表网站"},
-               {"WebReportConfig", "C02", "http://127.0.0.1:8080/WebReportTW", "台灣分公司報表網站"},
+               {"WebReportConfig", "", "http://127.0.0.1:8211", "默认报表网站"},
+               {"WebReportConfig", "C02", "http://127.0.0.1:8211", "台灣分公司報表網站"},
            });
 }
 
@@ -199,9 +211,77 @@ void InsertUsers(QSqlDatabase& db) {
            });
 }
 
+// Money is worked out in cents so that the stored amounts add up exactly.
+std::int64_t Percent(std::int64_t cents, std::int64_t tenthsOfPercent) {
+    return (cents * tenthsOfPercent + 500) / 1000;
+}
+
+// A simplified progressive income tax: 3% up to 3,000, 10% up to 12,000, 20% above
+// (the bands halved for a half-month pay).
+std::int64_t IncomeTax(std::int64_t taxable, int shares) {
+    if (taxable <= 0) return 0;
+    const std::int64_t band1 = 300000 / shares, band2 = 1200000 / shares;
+    std::int64_t tax = Percent(std::min(taxable, band1), 30);
+    if (taxable > band1) tax += Percent(std::min(taxable, band2) - band1, 100);
+    if (taxable > band2) tax += Percent(taxable - band2, 200);
+    return tax;
+}
+
+void InsertSamplePayRows(QSqlDatabase& db) {
+    QSqlQuery employees(db);
+    PrepareOrThrow(employees, QStringLiteral("SELECT V.MV001, V.MV003, V.MV004, COALESCE(P.MA004, 'N'), "
+                                             "COALESCE(P.MA005, '') FROM CMSMV V LEFT JOIN PALMA P "
+                                             "ON P.MA001 = V.MV003 ORDER BY V.MV001"));
+    ExecOrThrow(employees);
+    int seed = 0;
+    while (employees.next()) {
+        const bool halfMonthly = employees.value(3).toString() == QLatin1String("Y");
+        // Taiwan dollars: the same pay scale, in the local currency's size.
+        const int scale = employees.value(4).toString() == QLatin1String("TWD") ? 4 : 1;
+        InsertPayRows(db, employees.value(1).toString(), employees.value(0).toString(),
+                      employees.value(2).toString(), seed++, halfMonthly, SamplePayMonths(), scale);
+    }
+}
+
 }  // namespace
 
-int SampleSchemaVersion() { return 1; }
+QList<int> SamplePayMonths() { return {202609, 202610, 202611}; }
+
+void InsertPayRows(QSqlDatabase& db, const QString& company, const QString& employee, const QString& department,
+                   int seed, bool halfMonthly, const QList<int>& yearMonths, int scale) {
+    QSqlQuery q(db);
+    PrepareOrThrow(q, QStringLiteral("INSERT OR IGNORE INTO PALTB VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+    const std::int64_t s = std::max(scale, 1);
+    const std::int64_t monthlyBase = (5000 + static_cast<std::int64_t>((seed * 2731) % 26) * 500) * 100 * s;
+    const std::int64_t monthlyPosition = (300 + static_cast<std::int64_t>(seed % 5) * 200) * 100 * s;
+    const std::int64_t monthlyMeal = 400 * 100 * s;
+    const int shares = halfMonthly ? 2 : 1;
+    for (int yearMonth : yearMonths) {
+        const int month = yearMonth % 100;
+        for (int part = 0; part < shares; ++part) {
+            const int period = halfMonthly ? part + 1 : 3;
+            const std::int64_t base = monthlyBase / shares, position = monthlyPosition / shares,
+                               meal = monthlyMeal / shares;
+            const int hours = (seed * 7 + month * 3 + part * 5) % 13;
+            // One and a half times the hourly pay (21.75 working days of 8 hours a month).
+            const std::int64_t overtime = (monthlyBase * 15 * hours + 1740) / 3480;
+            const std::int64_t gross = base + position + meal + overtime;
+            const std::int64_t social = Percent(base + position, 105);
+            const std::int64_t housing = Percent(base, 70);
+            const std::int64_t tax = IncomeTax(gross - social - housing - 500000 * s / shares, shares);
+            const std::int64_t deductions = social + housing + tax;
+            const std::int64_t net = gross - deductions;
+            const QVariantList values = {company, employee, QString::number(yearMonth), period, department,
+                                         base / 100.0, position / 100.0, meal / 100.0, overtime / 100.0,
+                                         gross / 100.0, social / 100.0, housing / 100.0, tax / 100.0,
+                                         deductions / 100.0, net / 100.0};
+            for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
+            ExecOrThrow(q);
+        }
+    }
+}
+
+int SampleSchemaVersion() { return 2; }
 
 void CreateSampleCompany(QSqlDatabase& db) {
     for (const char* statement : kSchema) {
@@ -213,6 +293,7 @@ void CreateSampleCompany(QSqlDatabase& db) {
     InsertOrganisation(db);
     InsertPrograms(db);
     InsertUsers(db);
+    InsertSamplePayRows(db);
 }
 
 }  // namespace kv::workcenter

@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QThread>
 
+#include "SampleCompany.h"
 #include "WorkCenterTestSupport.h"
 
 namespace kv::test {
@@ -103,6 +104,41 @@ TEST_F(WorkCenterDatabaseTest, FileOfANewerWorkCenterIsRefusedAndLeftAlone) {
     EXPECT_THROW(Count("SELECT count(*) AS n FROM TAXMA"), EOleError);  // SIMPLESQL too
     EXPECT_EQ(RawCount(QStringLiteral("SELECT count(*) FROM TAXMA")), 0);  // nothing re-seeded
     EXPECT_EQ(RawCount(QStringLiteral("PRAGMA user_version")), 99);
+}
+
+TEST_F(WorkCenterDatabaseTest, PayRowsAddUpAndFollowEachCompanysPayRhythm) {
+    Count("SELECT count(*) AS n FROM TAXMA");
+    // Every row adds up, to the cent.
+    EXPECT_EQ(RawCount(QStringLiteral(
+                  "SELECT count(*) FROM PALTB WHERE abs(TB010 - (TB006 + TB007 + TB008 + TB009)) > 0.001"
+                  " OR abs(TB014 - (TB011 + TB012 + TB013)) > 0.001 OR abs(TB015 - (TB010 - TB014)) > 0.001"
+                  " OR TB015 <= 0 OR abs(TB015 * 100 - round(TB015 * 100)) > 0.0001")),
+              0);
+    // Each employee is paid in each sample month, in the department the employee belongs to,
+    // twice a month where the payroll setting says so (C01), else once (period 3).
+    const int employees = RawCount(QStringLiteral("SELECT count(*) FROM CMSMV"));
+    const int halfMonthly = RawCount(QStringLiteral("SELECT count(*) FROM CMSMV WHERE MV003 = 'C01'"));
+    const int months = static_cast<int>(workcenter::SamplePayMonths().size());
+    EXPECT_GE(months, 3);
+    EXPECT_EQ(RawCount(QStringLiteral("SELECT count(*) FROM PALTB")), months * (employees + halfMonthly));
+    EXPECT_EQ(RawCount(QStringLiteral("SELECT count(*) FROM PALTB P JOIN CMSMV V ON V.MV001 = P.TB002"
+                                      " AND V.MV003 = P.TB001 AND V.MV004 = P.TB005")),
+              months * (employees + halfMonthly));
+    EXPECT_EQ(RawCount(QStringLiteral("SELECT count(*) FROM PALTB WHERE TB001 = 'C01' AND TB004 = 3")), 0);
+    EXPECT_EQ(RawCount(QStringLiteral("SELECT count(*) FROM PALTB WHERE TB001 <> 'C01' AND TB004 <> 3")), 0);
+    // Not every row alike: overtime and tax vary.
+    EXPECT_GT(RawCount(QStringLiteral("SELECT count(DISTINCT TB009) FROM PALTB")), 3);
+    EXPECT_GT(RawCount(QStringLiteral("SELECT count(DISTINCT TB013) FROM PALTB")), 3);
+}
+
+TEST_F(WorkCenterDatabaseTest, AnOlderFileGainsThePayRowsAndKeepsItsOwnRows) {
+    Count("SELECT count(*) AS n FROM TAXMA");
+    Write({QStringLiteral("DROP TABLE PALTB"), QStringLiteral("PRAGMA user_version = 1"),
+           QStringLiteral("INSERT INTO TAXMA (MA001, MA002) VALUES ('C09', '新公司')")});
+    manager = Variant();
+    EXPECT_EQ(Count("SELECT count(*) AS n FROM TAXMA"), 4);
+    EXPECT_GT(RawCount(QStringLiteral("SELECT count(*) FROM PALTB")), 0);
+    EXPECT_EQ(RawCount(QStringLiteral("PRAGMA user_version")), workcenter::SampleSchemaVersion());
 }
 
 TEST_F(WorkCenterDatabaseTest, UnusableLocationGivesErrorsNotACrash) {
