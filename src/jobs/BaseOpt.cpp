@@ -37,6 +37,8 @@ namespace {
 
 // The server object every call of a job form goes to.
 constexpr const char* kReportCounterServer = "ReportCounterS.dmReportCounter";
+// How much lower than designed the contents of the generation-time group sit.
+constexpr int kGroupCaptionDrop = 4;
 // The code page the request's texts are decoded from on their way to the server.
 constexpr int kRequestCodePage = 936;
 
@@ -109,6 +111,7 @@ TfrmBaseOpt::TfrmBaseOpt(TComponent* AOwner) : TfrmBaseGene(AOwner) {
     pnlTime = Make<TPanel>(this, "pnlTime", grpGenTime, 15, 60, 200, 50);
     pnlTime->SetBevelOuter(bvNone);
     pnlTime->SetCaption(QString());
+    pnlTime->SetParentColor(true);
     pnlTime->SetEnabled(false);
     edDate = Make<TMaskEdit>(this, "edDate", pnlTime, 1, 1, 85, 21);
     edDate->SetHint(QStringLiteral("[F2]日期快手"));
@@ -252,13 +255,16 @@ void TfrmBaseOpt::PrepareSystemPage() {
     if (Width() < 340) SetWidth(340);
     edPrintDate->SetTabOrder(0);
     grpGenTime->SetBounds(8, 41, 220, 115);
-    rdoRealTime->SetBounds(5, 12, rdoRealTime->Width(), rdoRealTime->Height());
-    rdoQueue->SetBounds(5, 28, rdoQueue->Width(), rdoQueue->Height());
-    rdoExceptTime->SetBounds(5, 43, rdoExceptTime->Width(), rdoExceptTime->Height());
+    // This platform's group box draws its caption above the frame rather than on
+    // it: the group's contents sit kGroupCaptionDrop lower than designed so that
+    // the first button clears the frame.
+    rdoRealTime->SetBounds(5, 12 + kGroupCaptionDrop, rdoRealTime->Width(), rdoRealTime->Height());
+    rdoQueue->SetBounds(5, 28 + kGroupCaptionDrop, rdoQueue->Width(), rdoQueue->Height());
+    rdoExceptTime->SetBounds(5, 43 + kGroupCaptionDrop, rdoExceptTime->Width(), rdoExceptTime->Height());
     rdoRealTime->SetTabOrder(0);
     rdoQueue->SetTabOrder(1);
     rdoExceptTime->SetTabOrder(2);
-    pnlTime->SetBounds(15, 60, 200, 50);
+    pnlTime->SetBounds(15, 60 + kGroupCaptionDrop, 200, 50);
     edDate->SetBounds(1, 1, edDate->Width(), edDate->Height());
     btnDate->AlignToControl();
     edHour->SetBounds(1, 27, edHour->Width(), edHour->Height());

@@ -52,6 +52,7 @@ TPanel* PlainPanel(TComponent* owner, const char* name, TWinControl* parent, int
     auto* panel = Make<TPanel>(owner, name, parent, left, top, width, height);
     panel->SetBevelOuter(bvNone);
     panel->SetCaption(QString());
+    panel->SetParentColor(true);
     return panel;
 }
 
@@ -121,11 +122,11 @@ void TfrmBaseOpt::CreatePeriodComponents() {
 
     grpCycle = Make<TGroupBox>(this, "grpCycle", page, 8, 50, 580, 100);
     grpCycle->SetCaption(QStringLiteral("循环模式"));
-    rdoEveryday = Make<TKvRadioButton>(this, "rdoEveryday", grpCycle, 10, 18, 90, 17);
+    rdoEveryday = Make<TKvRadioButton>(this, "rdoEveryday", grpCycle, 10, 21, 90, 17);
     rdoEveryday->SetCaption(QStringLiteral("每天"));
-    rdoEveryWeek = Make<TKvRadioButton>(this, "rdoEveryWeek", grpCycle, 10, 37, 90, 17);
+    rdoEveryWeek = Make<TKvRadioButton>(this, "rdoEveryWeek", grpCycle, 10, 40, 90, 17);
     rdoEveryWeek->SetCaption(QStringLiteral("每周"));
-    rdoEveryMonth = Make<TKvRadioButton>(this, "rdoEveryMonth", grpCycle, 10, 56, 90, 17);
+    rdoEveryMonth = Make<TKvRadioButton>(this, "rdoEveryMonth", grpCycle, 10, 59, 90, 17);
     rdoEveryMonth->SetCaption(QStringLiteral("每月"));
     rdoEveryday->SetChecked(true);
 
@@ -169,7 +170,7 @@ void TfrmBaseOpt::CreatePeriodComponents() {
     rdomonth_1->SetChecked(true);
 
 #if KV_EDITION >= 9
-    rbEveryHour = Make<TKvRadioButton>(this, "rbEveryHour", grpCycle, 10, 75, 90, 17);
+    rbEveryHour = Make<TKvRadioButton>(this, "rbEveryHour", grpCycle, 10, 78, 90, 17);
     rbEveryHour->SetCaption(QStringLiteral("每小时"));
     pnEveryHour = PlainPanel(this, "pnEveryHour", grpCycle, 103, 70, 300, 26);
     StaticText(this, pnEveryHour, 7, 6, QStringLiteral("每隔"));
@@ -182,32 +183,32 @@ void TfrmBaseOpt::CreatePeriodComponents() {
     pnWeek->SetVisible(false);
     pnMonth->SetVisible(false);
 
-    grpRange = Make<TGroupBox>(this, "grpRange", page, 8, 154, 580, 80);
+    grpRange = Make<TGroupBox>(this, "grpRange", page, 8, 154, 580, 84);
     grpRange->SetCaption(QStringLiteral("循环范围"));
-    lblPeriod11 = Make<TLabel>(this, "lblPeriod11", grpRange, 10, 22, 56, 13);
+    lblPeriod11 = Make<TLabel>(this, "lblPeriod11", grpRange, 10, 26, 56, 13);
     lblPeriod11->SetCaption(QStringLiteral("开始日期"));
-    meStartDate = Make<TMaskEdit>(this, "meStartDate", grpRange, 68, 18, 85, 21);
-    btnStartDate = Make<TF2Button>(this, "btnStartDate", grpRange, 154, 18, 21, 21);
+    meStartDate = Make<TMaskEdit>(this, "meStartDate", grpRange, 68, 22, 85, 21);
+    btnStartDate = Make<TF2Button>(this, "btnStartDate", grpRange, 154, 22, 21, 21);
     btnStartDate->SetGlyphIndex(9);
     btnStartDate->SetF2Control(meStartDate);
-    rbCycleRang_1 = Make<TKvRadioButton>(this, "rbCycleRang_1", grpRange, 210, 14, 150, 17);
+    rbCycleRang_1 = Make<TKvRadioButton>(this, "rbCycleRang_1", grpRange, 210, 18, 150, 17);
     rbCycleRang_1->SetCaption(QStringLiteral("没有退出日期"));
-    rbCycleRang_2 = Make<TKvRadioButton>(this, "rbCycleRang_2", grpRange, 210, 34, 64, 17);
+    rbCycleRang_2 = Make<TKvRadioButton>(this, "rbCycleRang_2", grpRange, 210, 38, 64, 17);
     rbCycleRang_2->SetCaption(QStringLiteral("在反复"));
-    meCycleRang_2 = Make<TMaskEdit>(this, "meCycleRang_2", grpRange, 278, 32, 40, 21);
+    meCycleRang_2 = Make<TMaskEdit>(this, "meCycleRang_2", grpRange, 278, 36, 40, 21);
     meCycleRang_2->SetMaxLength(3);
     meCycleRang_2->SetTextValue(QStringLiteral("1"));
-    lblCycleRang_2 = Make<TLabel>(this, "lblCycleRang_2", grpRange, 322, 36, 60, 13);
+    lblCycleRang_2 = Make<TLabel>(this, "lblCycleRang_2", grpRange, 322, 40, 60, 13);
     lblCycleRang_2->SetCaption(QStringLiteral("次后退出"));
-    rbCycleRang_3 = Make<TKvRadioButton>(this, "rbCycleRang_3", grpRange, 210, 56, 72, 17);
+    rbCycleRang_3 = Make<TKvRadioButton>(this, "rbCycleRang_3", grpRange, 210, 60, 72, 17);
     rbCycleRang_3->SetCaption(QStringLiteral("退出日期"));
-    meEndDate = Make<TMaskEdit>(this, "meEndDate", grpRange, 286, 54, 85, 21);
-    btnEndDate = Make<TF2Button>(this, "btnEndDate", grpRange, 372, 54, 21, 21);
+    meEndDate = Make<TMaskEdit>(this, "meEndDate", grpRange, 286, 58, 85, 21);
+    btnEndDate = Make<TF2Button>(this, "btnEndDate", grpRange, 372, 58, 21, 21);
     btnEndDate->SetGlyphIndex(9);
     btnEndDate->SetF2Control(meEndDate);
     rbCycleRang_1->SetChecked(true);
 
-    grpDynamic = Make<TGroupBox>(this, "grpDynamic", page, 8, 238, 580, 104);
+    grpDynamic = Make<TGroupBox>(this, "grpDynamic", page, 8, 242, 580, 104);
     grpDynamic->SetCaption(QStringLiteral("变动字段"));
     lblCondition2 = Make<TLabel>(this, "lblCondition2", grpDynamic, 6, 22, 56, 13);
     lblCondition2->SetCaption(QStringLiteral("   条件:"));
@@ -244,7 +245,7 @@ void TfrmBaseOpt::CreatePeriodComponents() {
         "cboDay_E2", seDay_E2, "seDay_E2");
     pnSp->SetVisible(false);
 
-    grpPreview = Make<TGroupBox>(this, "grpPreview", page, 8, 346, 580, 150);
+    grpPreview = Make<TGroupBox>(this, "grpPreview", page, 8, 350, 580, 150);
     grpPreview->SetCaption(QStringLiteral("预定运行"));
     lblPreviewReason = Make<TLabel>(this, "lblPreviewReason", grpPreview, 8, 20, 560, 13);
     lblPreviewReason->SetAlign(alTop);
@@ -952,21 +953,26 @@ void TfrmBaseOpt::RefreshPreview() {
         Variant period;
         Variant dynamic;
         if (BuildPeriodData(period, dynamic, reason)) {
-            // Stand-in values: a single date is replaced on each run; a range keeps
-            // the side that does not change, as its panel shows it now.
+            // The inputs as they show now stand in for the option values: a field
+            // that does not change shows its input, a range keeps the side that does
+            // not change.
             Variant values = Variant::Array(FOptionNames.IsArray() ? FOptionNames.LowBound() : 1,
                                             FOptionNames.IsArray() ? FOptionNames.HighBound() : 0);
             for (int i = values.LowBound(); i <= values.HighBound(); ++i) values[i] = Variant("");
             for (const QString& record : FDynamicFields) {
-                if (Field(record, 1) != QLatin1String("0")) continue;
-                auto* panel = qobject_cast<TSelectPanel*>(FindComponent(Field(record, 2)));
-                if (!panel) continue;
-                const Variant range = PanelValue(panel);
+                TComponent* control = FindComponent(Field(record, 2));
+                Variant shown;
+                if (auto* panel = qobject_cast<TSelectPanel*>(control))
+                    shown = PanelValue(panel);
+                else if (auto* edit = qobject_cast<TCustomEdit*>(control))
+                    shown = Variant(Std(edit->Text()));
+                else
+                    continue;
                 for (int i = values.LowBound(); i <= values.HighBound(); ++i) {
                     const Variant& entry = FOptionNames[i];
                     if (entry.IsArray() && entry.HighBound() >= entry.LowBound() + 1 &&
                         QString::fromStdString(entry[entry.LowBound() + 1].ToString()) == Field(record, 2))
-                        values[i] = range;
+                        values[i] = shown;
                 }
             }
             std::string why;
@@ -987,9 +993,10 @@ void TfrmBaseOpt::RefreshPreview() {
         c->SetCaption(caption);
         c->SetWidth(width);
     };
-    column(QStringLiteral("运行日"), 96);
-    column(QStringLiteral("时间"), 64);
-    for (int i = 0; i < cbocondition->Items()->Count(); ++i) column(cbocondition->Items()->Strings(i), 150);
+    column(QStringLiteral("运行日"), 84);
+    column(QStringLiteral("时间"), 48);
+    for (int i = 0; i < cbocondition->Items()->Count(); ++i)
+        column(cbocondition->Items()->Strings(i), Field(FDynamicFields.value(i), 1) == QLatin1String("0") ? 176 : 84);
     const TDateStyle style = DateStyle();
     auto shown = [&](const std::string& value, bool month) {
         const QString v = QString::fromStdString(value);
