@@ -198,8 +198,12 @@ TfrmBaseOpt::TfrmBaseOpt(TComponent* AOwner) : TfrmBaseGene(AOwner) {
     miOKExit->SetBitmap(btnOK02->Glyph());
     miOKNoExit->SetBitmap(btnOK01->Glyph());
 #else
-    // This edition keeps the pictures in the form's image list.
-    while (ImageList1->Count() < 5) ImageList1->Add(QImage());
+    // This edition keeps them at the indexes 5 and 6 of the list; blank cells
+    // hold the places before them.
+    QImage blank(ImageList1->Width(), ImageList1->Height(), QImage::Format_ARGB32);
+    blank.fill(Qt::transparent);
+    while (ImageList1->Count() < 5)
+        if (ImageList1->Add(blank) < 0) break;
     miOKExit->SetImageIndex(ImageList1->Add(OkPicture(true)));
     miOKNoExit->SetImageIndex(ImageList1->Add(OkPicture(false)));
     pmOKExit->SetImages(ImageList1);

@@ -160,6 +160,32 @@ TEST_F(BaseOptPeriodTest, StayModeDoesNotAppendTheOptionIndexTwice) {
     Drain();
 }
 
+// A dynamic date that cannot be applied stops the submission: sending the values
+// unshifted (or none at all) would run the job for other dates than chosen.
+TEST_F(BaseOptPeriodTest, DynamicDatesThatCannotBeAppliedStopTheSubmission) {
+    MessageBoxRecorder boxes;
+    QPointer<TfrmJOB001> form = Periodic();
+    EditRangeBegin(form, 1, -1, 1, 1, 0);
+    // The panel now lists codes: its value is no date range to shift.
+    form->sp01->SetStyle(TSelectPanel::sp_Discrete);
+    const std::int64_t before = JobCount();
+    form->btnOk->Click();
+    EXPECT_EQ(JobCount(), before);
+    EXPECT_EQ(form->ResultCode(), 0);
+    EXPECT_TRUE(form->Messages().MessageCodes().contains(u"E;000030;"_s)) << S(form->Messages().MessageCodes());
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    // The preview says why as well.
+    form->RefreshPreview();
+    EXPECT_TRUE(form->lblPreviewReason->Visible());
+    // Back to a range, the job goes out.
+    form->sp01->SetStyle(TSelectPanel::sp_Range);
+    TypeDate(form, form->sp01->BeginEdit(), u"20240101"_s);
+    TypeDate(form, form->sp01->EndEdit(), u"20240131"_s);
+    form->btnOk->Click();
+    EXPECT_EQ(JobCount(), before + 1) << S(form->Messages().MessageCodes());
+    Drain();
+}
+
 #if KV_EDITION >= 9
 TEST_F(BaseOptPeriodTest, HourlyJobRunsFromNowAndItsDatesFollowToday) {
     MessageBoxRecorder boxes;
