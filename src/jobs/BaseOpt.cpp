@@ -30,6 +30,9 @@
 #include "platform/StdCtrls.h"
 #include "platform/SysUtils.h"
 #include "runtime/LibStrs.h"
+#if KV_EDITION >= 9
+#include "jobs/KvNotifyXml.h"
+#endif
 
 namespace kv {
 
@@ -570,6 +573,10 @@ void TfrmBaseOpt::miOKNoExitClick(TObject*) {
 
 void TfrmBaseOpt::chkNotifyClick(TObject*) {
     btnNotify->SetEnabled(chkNotify->Checked());
+#if KV_EDITION >= 9
+    // Until someone else is chosen, the user who submits is told.
+    if (chkNotify->Checked() && FRecipientsXml.isEmpty()) FRecipientsXml = DefaultRecipientsXml(FUserID);
+#endif
 }
 
 void TfrmBaseOpt::btnNotifyClick(TObject*) {

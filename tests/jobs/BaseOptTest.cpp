@@ -6,6 +6,9 @@
 #include "FormTestSupport.h"
 
 #include "components/BtChkBox.h"
+#if KV_EDITION >= 9
+#include "jobs/KvNotifyXml.h"
+#endif
 #include "components/KvRadioButton.h"
 #include "components/KvRadioGroup.h"
 #include "components/KvSpin.h"
@@ -353,6 +356,22 @@ TEST_F(BaseOptTest, SchemePropertiesByControlKind) {
 // ---- the notice entry ------------------------------------------------------------------------------
 
 #if KV_EDITION >= 9
+TEST_F(BaseOptTest, CheckingTheNoticeNamesTheSubmittingUser) {
+    MessageBoxRecorder boxes;
+    QPointer<TfrmJOB001> form = Job();
+    EXPECT_TRUE(form->RecipientsXml().isEmpty());
+    form->chkNotify->SetChecked(true);
+    form->chkNotifyClick(form->chkNotify);
+    EXPECT_TRUE(form->btnNotify->Enabled());
+    EXPECT_EQ(form->RecipientsXml(), DefaultRecipientsXml(u"DS"_s));
+    EXPECT_TRUE(form->RecipientsXml().contains(u"ID=\"DS\""_s)) << S(form->RecipientsXml());
+    form->btnOk->Click();
+    const Variant request = StoredRequest(form);
+    ASSERT_TRUE(request.IsArray()) << S(form->Messages().MessageCodes());
+    EXPECT_EQ(QString::fromStdString(request[0][12].ToString()), DefaultRecipientsXml(u"DS"_s));
+    Drain();
+}
+
 TEST_F(BaseOptTest, NoticeEntryCarriesTheRecipientsWhenChecked) {
     for (const bool checked : {false, true}) {
         SCOPED_TRACE(checked);
