@@ -151,11 +151,11 @@ TfrmBaseOpt::TfrmBaseOpt(TComponent* AOwner) : TfrmBaseGene(AOwner) {
     btnNotify->SetGlyphIndex(39);
     btnNotify->SetEnabled(false);
 
-    grpAlarm = Make<TGroupBox>(this, "grpAlarm", tsOption2, 236, 41, 100, 62);
+    grpAlarm = Make<TGroupBox>(this, "grpAlarm", tsOption2, 236, 41, 100, 64);
     grpAlarm->SetCaption(QStringLiteral("通知方式"));
-    chkAlarm = Make<TCheckBox>(this, "chkAlarm", grpAlarm, 8, 16, 88, 17);
+    chkAlarm = Make<TCheckBox>(this, "chkAlarm", grpAlarm, 8, 20, 88, 17);
     chkAlarm->SetCaption(QStringLiteral("显示讯息"));
-    chkKvPager = Make<TCheckBox>(this, "chkKvPager", grpAlarm, 8, 36, 88, 17);
+    chkKvPager = Make<TCheckBox>(this, "chkKvPager", grpAlarm, 8, 40, 88, 17);
     chkKvPager->SetCaption(QStringLiteral("B.B.CALL"));
 #if KV_EDITION >= 9
     // The recipient dialog replaces the two notice kinds.

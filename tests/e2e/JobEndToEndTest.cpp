@@ -46,7 +46,9 @@ protected:
         EXPECT_EQ(controller.Notify(5, 0, HostRequest(1, true, FormNames(), Variant())), 0);
         // The job number was reported to the user.
         EXPECT_EQ(script.Boxes.size(), 1u);
-        if (!script.Boxes.empty()) EXPECT_TRUE(script.Boxes[0].startsWith(u"作业已送出"_s)) << script.Boxes[0].toStdString();
+        if (!script.Boxes.empty()) {
+            EXPECT_TRUE(script.Boxes[0].startsWith(u"作业已送出"_s)) << script.Boxes[0].toStdString();
+        }
         EXPECT_TRUE(LetFormGo(controller));
         EXPECT_EQ(controller.ResultCode, 1);
         const std::string jobNo = controller.ResultData.ToString();
@@ -77,7 +79,13 @@ protected:
         EXPECT_EQ(env[5], Variant("DS"));
         EXPECT_EQ(env[9], Variant(kind));
         EXPECT_EQ(env[10], Variant(mode));
+        // No notice: the empty recipient list, or in the earlier edition the
+        // number of "no notice kind".
+#if KV_E2E_EDITION >= 9
         EXPECT_EQ(env[12], Variant(""));
+#else
+        EXPECT_EQ(env[12], Variant(std::int32_t{1}));
+#endif
     }
 };
 

@@ -76,12 +76,6 @@ protected:
     }
 };
 
-Variant Texts(std::initializer_list<const char*> items) {
-    std::vector<Variant> v;
-    for (const char* s : items) v.emplace_back(s);
-    return Variant::ArrayOf(std::move(v));
-}
-
 // ---- the request ---------------------------------------------------------------------------------
 
 TEST_F(BaseOptPeriodTest, WeeklyJobSendsPeriodDynamicFieldsAndShiftedValues) {
