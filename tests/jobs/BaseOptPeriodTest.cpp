@@ -14,6 +14,7 @@
 #include "platform/Menus.h"
 #include "platform/PageControl.h"
 
+#include <QProcess>
 #include <QWidget>
 
 #include <cmath>
@@ -178,6 +179,49 @@ TEST_F(BaseOptPeriodTest, DynamicDatesThatCannotBeAppliedStopTheSubmission) {
     form->btnOk->Click();
     EXPECT_EQ(JobCount(), before + 1) << S(form->Messages().MessageCodes());
     Drain();
+}
+
+// The same job through the daemon's socket: the request crosses the wire
+// encoding and arrives as the dialog built it.
+TEST_F(BaseOptPeriodTest, APeriodicJobOverTcpArrivesInTheDaemonsStore) {
+    QProcess daemon;
+    daemon.start(QString::fromLatin1(KV_APPSERVER_DAEMON),
+                 {u"--listen"_s, u"127.0.0.1"_s, u"--port"_s, u"0"_s, u"--db"_s, Q(Root() + "/daemon.sqlite")});
+    ASSERT_TRUE(daemon.waitForStarted(10000));
+    QByteArray out;
+    for (int i = 0; i < 100 && !out.contains('\n'); ++i) {
+        daemon.waitForReadyRead(100);
+        out += daemon.readAllStandardOutput();
+    }
+    const QByteArray marker("listening on 127.0.0.1:");
+    ASSERT_GE(out.indexOf(marker), 0) << out.toStdString();
+    const int port = out.mid(out.indexOf(marker) + marker.size()).split('\n').front().trimmed().toInt();
+    // Any address but "127.0.0.1" goes over the socket.
+    WriteInstallation(true, "localhost", port);
+
+    MessageBoxRecorder boxes;
+    QPointer<TfrmJOB001> form = Periodic();
+    EXPECT_FALSE(form->InProcessServer());
+    Weekly(form, 1, 5);
+    EditSingle(form, 0, 0, 1, 2, 0);
+    form->btnOk->Click();
+    EXPECT_EQ(form->ResultCode(), 1) << S(form->Messages().MessageCodes());
+    const std::string jobNo = form->ResultData().ToString();
+    Drain();
+    daemon.terminate();
+    daemon.waitForFinished(5000);
+
+    appserver::TReportCounterStore store(Root() + "/daemon.sqlite");
+    const std::optional<appserver::JobRecord> job = store.Job(jobNo);
+    ASSERT_TRUE(job.has_value()) << jobNo;
+    EXPECT_EQ(job->kind, "r");
+    EXPECT_EQ(job->mode, 2);
+    const Variant request = wire::DecodeVariant(job->request);
+    ASSERT_EQ(request.HighBound(), 4);
+    EXPECT_EQ(request[3][2], Variant::ArrayOf({Variant(std::int32_t{1}), Variant::ArrayOf({Variant("1"), Variant(std::int32_t{5})})}));
+    EXPECT_EQ(QString::fromStdString(request[4][1].ToString()),
+              QStringList({"1", "edDay", "Y", "0", "1", "2", "0", "D", "2"}).join(kEtx));
+    EXPECT_EQ(request[2][2], Variant("20240531"));
 }
 
 #if KV_EDITION >= 9
