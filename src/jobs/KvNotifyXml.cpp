@@ -79,8 +79,9 @@ QString RecipientsXmlFromRows(const std::vector<RecipientCells>& rows) {
     pugi::xml_node root = doc.append_child("Root");
     int written = 0;
     for (const RecipientCells& row : rows) {
-        // A blank ID names nobody: such a row is skipped like an empty one.
-        if (row[rcID].trimmed().isEmpty()) continue;
+        // A blank ID names nobody (also one made only of characters XML cannot
+        // carry): such a row is skipped like an empty one.
+        if (XmlText(row[rcID]).trimmed().isEmpty()) continue;
         ++written;
         pugi::xml_node r = root.append_child(("R" + std::to_string(written)).c_str());
         r.append_attribute("ID").set_value(Utf8(row[rcID]).c_str());
