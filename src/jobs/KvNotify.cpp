@@ -85,6 +85,7 @@ QStringList TRecipientGrid::GetPickListItems(int col, int) { return ColumnPickLi
 // ---- the dialog -------------------------------------------------------------------------
 
 TfrmNotify::TfrmNotify(TComponent* AOwner, NotifySettings settings) : TKVForm(AOwner), FSettings(std::move(settings)) {
+    FSettings.PortalServiceAddress = FSettings.PortalServiceAddress.trimmed();
     CreateComponents();
     ConvertTexts();
 }
@@ -147,9 +148,10 @@ QString TfrmNotify::Line(TMemo* memo, int index) const {
     return index < memo->Lines()->Count() ? memo->Lines()->Strings(index) : QString();
 }
 
-bool TfrmNotify::PortalInUse() const {
-    return FSettings.PortalStartup == u"Y" && !FSettings.PortalServiceAddress.isEmpty();
-}
+bool TfrmNotify::PortalInUse() const { return PortalStartup() && !FSettings.PortalServiceAddress.isEmpty(); }
+
+// The settings come from a table's text column: padding is not part of the value.
+bool TfrmNotify::PortalStartup() const { return FSettings.PortalStartup.trimmed() == u"Y"; }
 
 QString TfrmNotify::OfferedType() const { return Line(me01, PortalInUse() ? 1 : 0); }
 
@@ -195,7 +197,7 @@ void TfrmNotify::LookupRecipient() {
     const int row = grReceive->Row();
     if (grReceive->Col() != rcID || row < grReceive->FixedRows()) return;
     QPointer<TfrmNotify> alive(this);
-    if (FSettings.PortalStartup != u"Y") {
+    if (!PortalStartup()) {
         if (!FSettings.LookupSystemUser) return;
         // Copied: the lookup window runs its own modal session.
         const std::function<Variant()> lookup = FSettings.LookupSystemUser;

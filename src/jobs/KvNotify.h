@@ -80,6 +80,8 @@ public:
     TBitBtn* BitBtn1 = nullptr;
     TBitBtn* BitBtn2 = nullptr;
 
+    // "StartupPortal" is "Y" (blanks around it aside).
+    bool PortalStartup() const;
     // The portal is used: "StartupPortal" is "Y" and there is an address.
     bool PortalInUse() const;
     // The one user type offered: the portal user while the portal is used, else the system user.

@@ -193,6 +193,8 @@ TEST(NotifyDialog, OffersOneUserTypeAndItsEditors) {
         {"Y", "", kSystemUserType},
         {"N", "http://portal/ws", kSystemUserType},
         {"", "", kSystemUserType},
+        // Values of a text column may come padded.
+        {"Y ", " http://portal/ws ", kPortalUserType},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.startup) + " " + c.address);
@@ -208,6 +210,25 @@ TEST(NotifyDialog, OffersOneUserTypeAndItsEditors) {
         for (int col = 0; col < kRecipientColumns; ++col) EXPECT_EQ(grid->Cells(col, 0), headers[col]);
         EXPECT_EQ(grid->ColWidths(rcMail), 133);
         EXPECT_EQ(grid->DefaultRowHeight(), 18);
+    }
+}
+
+TEST(NotifyDialog, TheLookupHintShowsOverColumnZero) {
+    test::FormFixture<TfrmNotify> dialog(nullptr, Settings());
+    dialog->BuildTypeList();
+    dialog->Show();
+    TRecipientGrid* grid = dialog->grReceive;
+    struct Case {
+        int col;
+        int row;
+        QString hint;
+    };
+    for (const Case& c : {Case{rcID, 1, QStringLiteral("[F2]系统用户开窗")}, Case{rcName, 1, QString()},
+                          Case{rcID, 0, QString()}}) {
+        SCOPED_TRACE(std::to_string(c.col) + "," + std::to_string(c.row));
+        const QPoint at = grid->CellRect(c.col, c.row).center();
+        grid->OnMouseMove(grid, TShiftState(), at.x(), at.y());
+        EXPECT_EQ(grid->Hint(), c.hint);
     }
 }
 
