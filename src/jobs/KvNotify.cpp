@@ -162,7 +162,7 @@ void TfrmNotify::BuildTypeList() {
         grReceive->SetColumnEditor(col, esPickList, {QStringLiteral("Y"), QStringLiteral("N")});
     for (int col = 0; col < kRecipientColumns; ++col) {
         QString header;
-        GetLangText(kSection, QStringLiteral("Cells%10").arg(col), header, true, QString::fromUtf8(kColumns[col].header));
+        GetLangText(kSection, QStringLiteral("Cells") + QString::number(col) + QLatin1Char('0'), header, true, QString::fromUtf8(kColumns[col].header));
         grReceive->SetCells(col, 0, header);
     }
 }

@@ -15,6 +15,7 @@
 #include "FormTestSupport.h"
 #include "HttpTestSupport.h"
 #include "TestSupport.h"
+#include "VornikTestEnv.h"
 #include "WidgetTestSupport.h"
 #include "jobs/KvNotify.h"
 #include "jobs/PortalUser.h"
@@ -211,6 +212,22 @@ TEST(NotifyDialog, OffersOneUserTypeAndItsEditors) {
         EXPECT_EQ(grid->ColWidths(rcMail), 133);
         EXPECT_EQ(grid->DefaultRowHeight(), 18);
     }
+}
+
+// The header texts come from the language file of the dialog's class, each
+// column under "Cells<col>0", the built-in text where the file has none.
+class NotifyLanguageTest : public test::VornikEnvTest {};
+
+TEST_F(NotifyLanguageTest, HeaderTextsComeFromTheLanguageFile) {
+    WriteRegistry({{"ClientPath", Root() + "/app/"}, {"ServerPath", Root() + "/app/"}});
+    WriteFile(Root() + "/app/VornikC.ini", "[CodePage]\r\nUICodePage=936\r\nDBCodePage=936\r\n");
+    WriteFile(Root() + "/app/MultiLanguage/CHS/TfrmNotify.Lng",
+              R"(<TfrmNotify><Cells00 Msg="Recipient"/><Cells70 Msg="By mail"/></TfrmNotify>)");
+    test::FormFixture<TfrmNotify> dialog(nullptr, Settings());
+    dialog->BuildTypeList();
+    EXPECT_EQ(dialog->grReceive->Cells(rcID, 0), "Recipient");
+    EXPECT_EQ(dialog->grReceive->Cells(rcName, 0), "姓名");
+    EXPECT_EQ(dialog->grReceive->Cells(rcMailFlag, 0), "By mail");
 }
 
 TEST(NotifyDialog, TheLookupHintShowsOverColumnZero) {
