@@ -35,8 +35,7 @@
  * thread (without user input: a dialog that waits for the call takes no clicks)
  * when the process has a Qt application object; without one it makes a Qt core
  * application object for the call on the calling thread and removes it
- * afterwards. Calls from several threads at once are allowed only while the
- * process has a Qt application object of its own. */
+ * afterwards; such calls from several threads take turns. */
 #ifndef KV_CALLWEBSERVICE_H
 #define KV_CALLWEBSERVICE_H
 

@@ -4,7 +4,9 @@
 
 #include <QCoreApplication>
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
 #include <memory>
 #include <new>
 #include <string>
@@ -31,16 +33,39 @@ std::string Text(const char* text) { return text ? std::string(text) : std::stri
 
 // A host without Qt gets a core application object for the length of one call;
 // Qt Network needs one for its event processing. Nothing of it stays behind.
+// Such calls take turns: a second thread must not run its call on the object
+// the first one is about to remove.
 class CallApplication {
 public:
-    CallApplication() {
-        if (!QCoreApplication::instance()) app_ = std::make_unique<QCoreApplication>(argc_, argv_);
+    CallApplication() : lock_(Mutex(), std::defer_lock) {
+        QCoreApplication* current = QCoreApplication::instance();
+        if (current && current != Own().load()) return;
+        lock_.lock();
+        if (QCoreApplication::instance()) return;
+        app_ = std::make_unique<QCoreApplication>(argc_, argv_);
+        Own().store(app_.get());
     }
+    ~CallApplication() {
+        if (!app_) return;
+        Own().store(nullptr);
+        app_.reset();
+    }
+    CallApplication(const CallApplication&) = delete;
+    CallApplication& operator=(const CallApplication&) = delete;
 
 private:
+    static std::mutex& Mutex() {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::atomic<QCoreApplication*>& Own() {
+        static std::atomic<QCoreApplication*> own{nullptr};
+        return own;
+    }
     static inline char name_[] = "CallWebService";
     static inline char* argv_[] = {name_, nullptr};
     static inline int argc_ = 1;
+    std::unique_lock<std::mutex> lock_;
     std::unique_ptr<QCoreApplication> app_;
 };
 

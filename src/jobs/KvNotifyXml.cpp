@@ -78,18 +78,26 @@ QString RecipientsXmlFromRows(const std::vector<RecipientCells>& rows) {
     pugi::xml_document doc;
     pugi::xml_node root = doc.append_child("Root");
     int written = 0;
-    for (const RecipientCells& row : rows) {
+    for (const RecipientCells& cells : rows) {
+        // What XML cannot carry is left out first, so that "when not empty" holds
+        // for what is written (a cell of control characters writes no attribute).
+        RecipientCells row;
+        for (std::size_t col = 0; col < row.size(); ++col) row[col] = XmlText(cells[col]);
         // A blank ID names nobody: such a row is skipped like an empty one.
         if (row[rcID].trimmed().isEmpty()) continue;
         ++written;
         pugi::xml_node r = root.append_child(("R" + std::to_string(written)).c_str());
-        r.append_attribute("ID").set_value(Utf8(row[rcID]).c_str());
-        r.append_attribute("Name").set_value(Utf8(row[rcName]).c_str());
-        if (!row[rcMob].isEmpty()) r.append_attribute("Mob").set_value(Utf8(row[rcMob]).c_str());
-        if (!row[rcMail].isEmpty()) r.append_attribute("Mail").set_value(Utf8(row[rcMail]).c_str());
-        if (!row[rcType].isEmpty()) r.append_attribute("Type").set_value(Utf8(row[rcType].left(1)).c_str());
+        r.append_attribute("ID").set_value(row[rcID].toStdString().c_str());
+        r.append_attribute("Name").set_value(row[rcName].toStdString().c_str());
+        if (!row[rcMob].isEmpty()) r.append_attribute("Mob").set_value(row[rcMob].toStdString().c_str());
+        if (!row[rcMail].isEmpty()) r.append_attribute("Mail").set_value(row[rcMail].toStdString().c_str());
+        if (!row[rcType].isEmpty()) {
+            // The first character, a surrogate pair kept whole.
+            const int length = row[rcType].at(0).isHighSurrogate() && row[rcType].size() > 1 ? 2 : 1;
+            r.append_attribute("Type").set_value(row[rcType].left(length).toStdString().c_str());
+        }
         std::string msg;
-        for (int col : {rcMsg, rcSms, rcMailFlag}) msg += row[col] == u"Y" ? 'Y' : 'N';
+        for (int col : {rcMsg, rcSms, rcMailFlag}) msg += row[static_cast<std::size_t>(col)] == u"Y" ? 'Y' : 'N';
         r.append_attribute("Msg").set_value(msg.c_str());
     }
     if (written == 0) return kNoRecipients;

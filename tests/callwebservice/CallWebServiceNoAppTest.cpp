@@ -95,5 +95,25 @@ TEST(CallWebServiceWithoutQt, CallsTwiceAndLeavesNoApplicationObjectBehind) {
     }
 }
 
+// Two threads of a host without Qt call at once: each gets its own answer.
+TEST(CallWebServiceWithoutQt, CallsFromTwoThreadsAtOnce) {
+    test::TempDir dir;
+    std::string requests[2];
+    test::CallOutcome outcomes[2];
+    {
+        ThreadServer first("HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\n<A/>", requests[0]);
+        ThreadServer second("HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\n<B/>", requests[1]);
+        std::thread a([&] { outcomes[0] = test::CallService(first.Url(), "A", "<a/>", dir.File("a.tmp")); });
+        std::thread b([&] { outcomes[1] = test::CallService(second.Url(), "B", "<b/>", dir.File("b.tmp")); });
+        a.join();
+        b.join();
+    }
+    EXPECT_EQ(outcomes[0].code, CWS_OK) << outcomes[0].error;
+    EXPECT_EQ(outcomes[1].code, CWS_OK) << outcomes[1].error;
+    EXPECT_EQ(test::ReadFile(dir.File("a.tmp")), "<A/>");
+    EXPECT_EQ(test::ReadFile(dir.File("b.tmp")), "<B/>");
+    EXPECT_EQ(QCoreApplication::instance(), nullptr);
+}
+
 }  // namespace
 }  // namespace kv

@@ -50,6 +50,11 @@ TEST(RecipientsXml, RowsAreWrittenInOrderWithTheirAttributes) {
          {Row("A", "a", "", "", "", "Y"), Row("", "lost name", "139"), Row("C", "c", "", "", kPortalUserType, "", "", "Y")},
          kDecl + R"(<Root><R1 ID="A" Name="a" Msg="YNN"/><R2 ID="C" Name="c" Type="5" Msg="NNY"/></Root>)"},
         {"a blank ID names nobody", {Row("  ", "x", "", "", "", "Y")}, kNoRecipients},
+        // Characters XML cannot carry are left out: an ID of nothing else is no ID.
+        {"an ID of control characters", {Row(QStringLiteral("\x01\x02"), "x"), Row("B")},
+         kDecl + R"(<Root><R1 ID="B" Name="" Msg="NNN"/></Root>)"},
+        {"a mobile of control characters", {Row("A", "", QStringLiteral("\x14"), QStringLiteral("\x01"), QStringLiteral("\x02"))},
+         kDecl + R"(<Root><R1 ID="A" Name="" Msg="NNN"/></Root>)"},
         {"no rows", {}, kNoRecipients},
         {"only empty rows", {Row(""), Row("")}, kNoRecipients},
         // A flag other than "Y" (as typed, lower case too) is "N".
