@@ -31,6 +31,7 @@
 #include "platform/SysUtils.h"
 #include "runtime/LibStrs.h"
 #if KV_EDITION >= 9
+#include "jobs/KvNotify.h"
 #include "jobs/KvNotifyXml.h"
 #endif
 
@@ -579,7 +580,42 @@ void TfrmBaseOpt::chkNotifyClick(TObject*) {
 #endif
 }
 
+#if KV_EDITION >= 9
+void TfrmBaseOpt::ReadPortalSettings() {
+    // A missing answer keeps what the field had.
+    auto read = [this](const char* sql, QString& field) {
+        const Variant answer = GetCounterValue(QStringLiteral("SimpleSQL"), Variant::ArrayOf({Variant(sql), Variant("MA003")}));
+        if (!answer.IsArray() || answer.DimCount() != 1 || answer.HighBound() < answer.LowBound()) return;
+        const Variant& row = answer[answer.LowBound()];
+        if (!row.IsArray() || row.HighBound() < row.LowBound()) return;
+        field = QString::fromStdString(row[row.LowBound()].ToString());
+    };
+    read("SELECT MA003 FROM KVNINTMA WHERE MA001='StartupPortal' ", FPortalStartup);
+    read("SELECT MA003 FROM KVNINTMA WHERE MA001='Portal WS' ", FPortalServiceAddress);
+}
+#endif
+
 void TfrmBaseOpt::btnNotifyClick(TObject*) {
+#if KV_EDITION >= 9
+    const QPointer<TfrmBaseOpt> self(this);
+    try {
+        ReadPortalSettings();
+        NotifySettings settings;
+        settings.PortalStartup = FPortalStartup;
+        settings.PortalServiceAddress = FPortalServiceAddress;
+        settings.UserID = FUserID;
+        settings.CompanyID = FCompanyID;
+        settings.LookupSystemUser = [self]() -> Variant {
+            Variant rows;
+            if (self) self->FetchLookupData(QStringLiteral("KVNMA"), QStringLiteral("04"), rows, false, QString(), Variant(""));
+            return rows;
+        };
+        const std::optional<QString> chosen = RunNotifyDialog(this, settings, FRecipientsXml);
+        if (self && chosen) FRecipientsXml = *chosen;
+    } catch (const std::exception& e) {
+        if (self) RecordError(QString::fromUtf8(e.what()));
+    }
+#endif
 }
 
 }  // namespace kv

@@ -187,6 +187,9 @@ public:
     bool DynamicFieldEdited() const { return FDynamicFieldEdited; }
     // The period array of the current page settings (time, recurrence, range).
     Variant PeriodArray();
+    // The portal settings the recipient dialog was last opened with.
+    const QString& PortalStartup() const { return FPortalStartup; }
+    const QString& PortalServiceAddress() const { return FPortalServiceAddress; }
     // Recomputes the preview of the coming runs from the page.
     void RefreshPreview();
     // The number of runs the preview shows at most.
@@ -275,6 +278,11 @@ protected:
     // The start and end day of the range as YYYYMMDD ("" when unreadable).
     QString StartDayValue();
     QString EndDayValue();
+#if KV_EDITION >= 9
+    // The two portal settings of the company ("StartupPortal", "Portal WS")
+    // through the counter service; a missing answer keeps the old value.
+    void ReadPortalSettings();
+#endif
     // Input repairs on leaving: a non-zero integer, else the fallback.
     static void RepairCount(TWinControl* control, const QString& fallback);
 

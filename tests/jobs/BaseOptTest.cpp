@@ -7,12 +7,14 @@
 
 #include "components/BtChkBox.h"
 #if KV_EDITION >= 9
+#include "jobs/KvNotify.h"
 #include "jobs/KvNotifyXml.h"
 #endif
 #include "components/KvRadioButton.h"
 #include "components/KvRadioGroup.h"
 #include "components/KvSpin.h"
 #include "platform/Buttons.h"
+#include "platform/Dialogs.h"
 #include "platform/Menus.h"
 #include "platform/PageControl.h"
 
@@ -370,6 +372,52 @@ TEST_F(BaseOptTest, CheckingTheNoticeNamesTheSubmittingUser) {
     ASSERT_TRUE(request.IsArray()) << S(form->Messages().MessageCodes());
     EXPECT_EQ(QString::fromStdString(request[0][12].ToString()), DefaultRecipientsXml(u"DS"_s));
     Drain();
+}
+
+// The recipient dialog opens with the form's list and the company's portal
+// settings; OK takes its list, Cancel keeps the one before.
+TEST_F(BaseOptTest, TheRecipientDialogEditsTheList) {
+    QPointer<TfrmJOB001> form = Job();
+    form->chkNotify->SetChecked(true);
+    form->chkNotifyClick(form->chkNotify);
+    const QString before = form->RecipientsXml();
+    struct Case {
+        const char* name;
+        bool confirm;
+    };
+    std::vector<QString> seen;
+    std::vector<QString> boxes;
+    for (const Case c : {Case{"cancel", false}, Case{"confirm", true}}) {
+        SCOPED_TRACE(c.name);
+        int runs = 0;
+        const ModalDriver previous = SetModalDriver([&](TForm& modal) {
+            if (auto* dialog = qobject_cast<TfrmNotify*>(&modal)) {
+                ++runs;
+                seen.push_back(dialog->Rows().at(0)[rcID]);
+                // The company does not run the portal: system users are offered.
+                EXPECT_FALSE(dialog->PortalInUse());
+                dialog->grReceive->SetCells(rcName, 1, u"王小明"_s);
+                (c.confirm ? dialog->BitBtn1 : dialog->BitBtn2)->Click();
+                return;
+            }
+            if (auto* box = qobject_cast<TMessageForm*>(&modal)) {
+                boxes.push_back(box->MessageLabel()->Caption());
+                modal.SetModalResult(mrOk);
+            }
+        });
+        form->btnNotifyClick(form->btnNotify);
+        SetModalDriver(previous);
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(form->PortalStartup(), u"N"_s);
+        EXPECT_TRUE(form->PortalServiceAddress().isEmpty());
+        if (c.confirm)
+            EXPECT_EQ(form->RecipientsXml(), kRecipientsDeclaration + uR"(<Root><R1 ID="DS" Name="王小明" Msg="YNN"/></Root>)"_s);
+        else
+            EXPECT_EQ(form->RecipientsXml(), before);
+    }
+    EXPECT_EQ(seen, (std::vector<QString>{u"DS"_s, u"DS"_s}));
+    EXPECT_TRUE(boxes.empty());
+    form->Destroy();
 }
 
 TEST_F(BaseOptTest, NoticeEntryCarriesTheRecipientsWhenChecked) {
