@@ -4,6 +4,7 @@
 #include "BaseOptFixture.h"
 
 #include "FormTestSupport.h"
+#include "LookupDialogs.h"
 #include "WidgetTestSupport.h"
 
 #include "components/KvRadioButton.h"
@@ -392,6 +393,35 @@ TEST_F(BaseOptPeriodTest, ReleasingThePeriodicButtonSendsAOneOffJob) {
     EXPECT_EQ(request[0][9], Variant("R"));
     EXPECT_NEAR(request[0][11].ToDouble(), At(2024, 6, 1, 7, 0, 0), 1e-6);
     Drain();
+}
+
+// F2 in the job's date inputs opens the host's date picker at the input's day;
+// the picked day replaces the text, a picker left alone keeps it.
+TEST_F(BaseOptPeriodTest, TheDateInputsTakeTheHostsDatePicker) {
+    MessageBoxRecorder boxes;
+    QPointer<TfrmJOB001> form = Periodic();
+    QDate started;
+    QDate pick;
+    answer = [&](QDialog& d) {
+        auto* calendar = dynamic_cast<workcenter::TCalendarDialog*>(&d);
+        if (!calendar) return static_cast<int>(QDialog::Rejected);
+        started = calendar->SelectedDate();
+        if (!pick.isValid()) return static_cast<int>(QDialog::Rejected);
+        calendar->SetSelectedDate(pick);
+        return static_cast<int>(QDialog::Accepted);
+    };
+    for (TMaskEdit* edit : {form->edDate, form->meStartDate, form->meEndDate}) {
+        SCOPED_TRACE(edit->Name().toStdString());
+        TypeDate(form, edit, u"20240520"_s);
+        pick = QDate(2024, 6, 3);
+        form->LookupControl(VK_F2, edit);
+        EXPECT_EQ(started, QDate(2024, 5, 20));
+        EXPECT_EQ(edit->Text(), StoredDateText(u"20240603"_s, form->DateStyle()));
+        pick = QDate();
+        form->LookupControl(VK_F2, edit);
+        EXPECT_EQ(edit->Text(), StoredDateText(u"20240603"_s, form->DateStyle()));
+    }
+    form->Destroy();
 }
 
 // The page change shows on the system page when the job first runs.

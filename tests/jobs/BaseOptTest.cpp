@@ -352,6 +352,9 @@ TEST_F(BaseOptTest, SchemePropertiesByControlKind) {
               u"edEmp.text;edDay.text;sp01.style;edMonth.text;"
               u"e1.text;m1.text;s1.text;c1.itemindex;g1.itemindex;k1.checked;b1.checked;r1.checked;sp2.style;"_s);
     EXPECT_TRUE(form->pnlCondition->Visible());
+    // The rights were asked for this user and program at opening.
+    ASSERT_EQ(form->RightsFields().size(), 6);
+    EXPECT_EQ(form->RightsFields()[0], u"TST001"_s);
     form->Destroy();
 }
 
