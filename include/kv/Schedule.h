@@ -61,7 +61,7 @@ struct Recurrence {
 // The recurrence array as the dialog builds it (index 0 the kind, index 1 its
 // parameters; see the table in the dialog's periodic page). nullopt with a reason
 // for any other shape or value out of range (weekday 0..6, day 1..31, ordinal 0..4,
-// every >= 1, hours positive and finite).
+// every >= 1, hours from one second to 1e8 hours).
 std::optional<Recurrence> ReadRecurrence(const Variant& array, std::string* why = nullptr);
 
 enum class RangeEnd { None = 0, AfterRuns = 1, OnDay = 2 };
@@ -188,9 +188,9 @@ std::optional<std::vector<DynamicField>> ReadDynamicFields(const Variant& dynami
 // (YYYYMMDD): a single field's value becomes the shifted day (or month); a range
 // field's value must be a range triple [0x04, begin, end] and gets a new begin and/or
 // end. A value keeps its text kind (Bytes stay Bytes). nullopt with a reason when
-// the run day or any record is bad, an option index is outside the value array, a
-// range field's value is no range, or a shift leaves the calendar; the input is
-// never changed.
+// the run day or any record is bad, an option index is outside the value array or
+// set by two fields, a range field's value is no range, or a shift leaves the
+// calendar; the input is never changed.
 std::optional<Variant> ApplyDynamicDates(const Variant& optionValues, const Variant& dynamicArray,
                                          const std::string& runDay, std::string* why = nullptr);
 

@@ -445,6 +445,15 @@ std::optional<Applied> Apply(const Variant& optionValues, const Variant& dynamic
         return std::nullopt;
     }
     Variant& values = out.values;
+    // One option, one rule: a second field would overwrite the first, and a range
+    // field's value could turn into a plain date under it.
+    for (std::size_t i = 0; i < out.fields.size(); ++i)
+        for (std::size_t k = 0; k < i; ++k)
+            if (out.fields[k].optionIndex == out.fields[i].optionIndex) {
+                Say(why, "dynamic fields " + out.fields[k].control + " and " + out.fields[i].control +
+                             " both set option " + std::to_string(out.fields[i].optionIndex));
+                return std::nullopt;
+            }
     for (const DynamicField& f : out.fields) {
         const std::string name = "dynamic field " + f.control;
         if (f.optionIndex < values.LowBound() || f.optionIndex > values.HighBound()) {
