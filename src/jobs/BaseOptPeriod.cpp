@@ -390,6 +390,11 @@ void TfrmBaseOpt::InitPeriodPage() {
             auto collect = [&](const QStringList& names, const QString& dayOrMonth) {
                 for (const QString& raw : names) {
                     const QString name = raw.trimmed();
+                    // An input named in both lists moves one way only: the server
+                    // refuses two dynamic fields on one option.
+                    bool known = false;
+                    for (const QString& record : FDynamicFields) known = known || Field(record, 2) == name;
+                    if (known) continue;
                     TComponent* component = name.isEmpty() ? nullptr : FindComponent(name);
                     if (auto* panel = qobject_cast<TSelectPanel*>(component)) {
                         cbocondition->Items()->Add(panel->Caption());

@@ -41,15 +41,17 @@ public:
         edMonth->SetBounds(80, 170, 70, 21);
     }
 
-    // Whether the form declares its date and year-month options.
+    // Whether the form declares its date and year-month options, and whether it
+    // names the date edit as a year-month input too.
     static inline bool WithDates = true;
+    static inline bool DayAlsoMonth = false;
 
     void DeclareProgram() override {
         TfrmBaseOpt::DeclareProgram();
         SetOptionCount(4);
         if (WithDates) {
             SetDateFields(u"edDay,sp01"_s);
-            SetYearMonthFields(u"edMonth"_s);
+            SetYearMonthFields(DayAlsoMonth ? u"edMonth,edDay"_s : u"edMonth"_s);
         }
     }
     bool BuildConditionCaptions(Variant& captions, int count) override {
@@ -97,6 +99,7 @@ protected:
     void SetUp() override {
         BaseGeneFixture::SetUp();
         TfrmJOB001::WithDates = true;
+        TfrmJOB001::DayAlsoMonth = false;
     }
 
     // An initialised job form with its option inputs filled.

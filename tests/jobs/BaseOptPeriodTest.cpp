@@ -374,6 +374,22 @@ TEST_F(BaseOptPeriodTest, WithoutDateOptionsTheDynamicGroupIsOffAndTheArrayEmpty
     Drain();
 }
 
+// An input in both the date and the year-month list is one dynamic field (as a
+// day), so the job is not refused for two fields on one option.
+TEST_F(BaseOptPeriodTest, AnInputInBothListsIsOneDynamicField) {
+    TfrmJOB001::DayAlsoMonth = true;
+    MessageBoxRecorder boxes;
+    QPointer<TfrmJOB001> form = Periodic();
+    ASSERT_EQ(form->DynamicFields().size(), 3);
+    EXPECT_EQ(form->DynamicFields()[0].section(kEtx, 7, 7), u"D"_s);
+    EditSingle(form, 0, 0, 1, 2, 0);
+    form->btnOk->Click();
+    const Variant request = StoredRequest(form);
+    ASSERT_TRUE(request.IsArray()) << S(form->Messages().MessageCodes());
+    EXPECT_EQ(request[4][0], Variant(std::int32_t{3}));
+    Drain();
+}
+
 TEST_F(BaseOptPeriodTest, ReleasingThePeriodicButtonSendsAOneOffJob) {
     MessageBoxRecorder boxes;
     QPointer<TfrmJOB001> form = Periodic();
