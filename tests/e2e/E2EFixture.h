@@ -24,8 +24,13 @@ namespace kv::e2e {
 
 class HostTest : public ::testing::Test {
 protected:
+    // The module a suite's executable drives: the tests' report module unless its
+    // build names another (KV_E2E_MODULE).
     static const LoadedModule& Module() {
-        static const LoadedModule module = LoadedModule::Load(test::BinDir() + "/TST001C.so");
+#ifndef KV_E2E_MODULE
+#define KV_E2E_MODULE "TST001C.so"
+#endif
+        static const LoadedModule module = LoadedModule::Load(test::BinDir() + "/" KV_E2E_MODULE);
         return module;
     }
 

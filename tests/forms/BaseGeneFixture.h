@@ -141,10 +141,25 @@ protected:
         return host_;
     }
 
-    // A new form of the tests' class, in a library module named after code.
-    TfrmTST001* NewForm(const QString& code = u"TST001"_s, const QString& module = {}) {
-        auto* form = TForm::Create<TfrmTST001>(code);
+    // A new form of class F (the tests' class unless a suite brings its own), in a
+    // library module named after code.
+    template <class F = TfrmTST001>
+    F* NewFormOf(const QString& code = u"TST001"_s, const QString& module = {}) {
+        auto* form = TForm::Create<F>(code);
         form->SetModuleFile(Q(Root()) + u"/app/"_s + (module.isEmpty() ? code + u"C.so"_s : module));
+        return form;
+    }
+    TfrmTST001* NewForm(const QString& code = u"TST001"_s, const QString& module = {}) {
+        return NewFormOf<TfrmTST001>(code, module);
+    }
+    // NewFormOf, with controls of a test placed on the form, given the host object
+    // and initialised with the host's parameters.
+    template <class F = TfrmTST001>
+    F* InitializedOf(const Variant& params, const QString& code, const std::function<void(F*)>& place) {
+        F* form = NewFormOf<F>(code);
+        if (place) place(form);
+        form->SetHostObject(Host());
+        EXPECT_TRUE(form->Initialize(params)) << S(form->Messages().MessageTexts());
         return form;
     }
     // NewForm, given the host object and initialised with the host's parameters.
@@ -154,11 +169,7 @@ protected:
     // The same with controls of a test placed on the form before it is initialised.
     TfrmTST001* Initialized(const Variant& params, const QString& code,
                             const std::function<void(TfrmTST001*)>& place) {
-        TfrmTST001* form = NewForm(code);
-        if (place) place(form);
-        form->SetHostObject(Host());
-        EXPECT_TRUE(form->Initialize(params)) << S(form->Messages().MessageTexts());
-        return form;
+        return InitializedOf<TfrmTST001>(params, code, place);
     }
     // Initialized with the test's controls, then shown, so that the focus moves as
     // a user moves it.
