@@ -2,9 +2,22 @@
 // server address is "127.0.0.1" creates "ReportCounterS.dmReportCounter" through
 // the registry file's [HKEY_CLASSES_ROOT\ReportCounterS.dmReportCounter]
 // "Library"="ReportCounterS.so", which lands here.
+//
+// With KVN_APPSERVER_RUN_JOBS=1 in the environment the first object created also
+// starts the job runner (JobRunner.h) of its database on a thread of its own, so
+// a process that serves itself in process has its queued jobs run too. It looks
+// for server modules in KVN_APPSERVER_MODULE_PATH (':'-separated folders) when
+// set, else in the server configuration's module folders; it runs until the
+// process ends.
+#include <QString>
+
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <strings.h>
 
+#include "JobRunner.h"
 #include "ReportCounterStore.h"
 #include "dmReportCounter.h"
 #include "kv/Automation.h"
@@ -13,9 +26,33 @@
 // Returns false for a class this library does not make. A class it makes but cannot
 // open (its database) raises EOleError with the reason, which CreateOleObject
 // passes on to its caller.
+namespace {
+
+void StartInProcessRunner(const std::string& database) {
+    const char* wanted = std::getenv("KVN_APPSERVER_RUN_JOBS");
+    if (!wanted || std::strcmp(wanted, "1") != 0) return;
+    static std::mutex guard;
+    // Never destroyed: the runner lives as long as the process, and a destructor
+    // at exit would wait for a run after Qt has gone.
+    static auto* runners = new std::map<std::string, kv::appserver::TJobRunnerThread*>;
+    const std::lock_guard lock(guard);
+    if (runners->count(database)) return;
+    kv::appserver::TJobRunner::Options options;
+    const kv::appserver::ServerModuleSettings settings = kv::appserver::ReadServerModuleSettings();
+    options.moduleFolders = settings.folders;
+    options.uiCodePage = settings.uiCodePage;
+    if (const char* path = std::getenv("KVN_APPSERVER_MODULE_PATH"); path && *path)
+        options.moduleFolders = QString::fromLocal8Bit(path).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    (*runners)[database] = new kv::appserver::TJobRunnerThread(database, options);
+}
+
+}  // namespace
+
 extern "C" __attribute__((visibility("default"))) bool KvCreateObject(const char* progId, kv::Variant* out) {
     using namespace kv::appserver;
     if (!progId || !out || strcasecmp(progId, kReportCounterProgId) != 0) return false;
-    *out = kv::Variant(CreateReportCounter(TReportCounterStore::DefaultPath()));
+    const std::string database = TReportCounterStore::DefaultPath();
+    *out = kv::Variant(CreateReportCounter(database));
+    StartInProcessRunner(database);
     return true;
 }
