@@ -2,6 +2,8 @@
 // (TSTRUNS.so) and a clock the tests set: which job runs when, what the module is
 // given, the history, the outbox, and taking over the claims of dead runners.
 #include <QDate>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QDateTime>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -23,6 +25,7 @@
 #include "JobPlan.h"
 #include "JobRunner.h"
 #include "dmReportCounter.h"
+#include "kv/Wire.h"
 
 namespace kv {
 namespace {
@@ -698,6 +701,54 @@ TEST_F(JobRunnerTest, TwoRunnersOnOneStoreRunEachJobOnce) {
     EXPECT_EQ(count.size(), static_cast<std::size_t>(kJobs));
     for (const auto& [job, n] : count) EXPECT_EQ(n, 1) << job;
     EXPECT_EQ(server_->Store().IntegrityCheck(), "ok");
+}
+
+// Jobs queued in a file of an earlier layout, when nothing ran them yet, are
+// planned when the file is taken over and then run as if just submitted.
+TEST_F(JobRunnerTest, JobsQueuedBeforeTheUpgradeAreRunAfterIt) {
+    const QString path = dir_.path() + QStringLiteral("/old.sqlite");
+    JobSpec timed;
+    timed.mode = appserver::kModeTimed;
+    timed.at = DateOf(2024, 3, 5, 14, 30);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old-layout"));
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral(
+            "CREATE TABLE jobs (id INTEGER PRIMARY KEY AUTOINCREMENT, job_no TEXT UNIQUE, user_id TEXT NOT NULL,"
+            " program TEXT NOT NULL, kind TEXT NOT NULL, mode INTEGER NOT NULL, computer TEXT NOT NULL DEFAULT '',"
+            " created TEXT NOT NULL, status TEXT NOT NULL, request BLOB NOT NULL)")));
+        const std::pair<const char*, Variant> rows[] = {{"QUEUED", MakeRequest(timed)},
+                                                        {"QUEUED", MakeRequest(JobSpec{})},
+                                                        {"REGISTERED", MakeRequest(JobSpec{})}};
+        int id = 0;
+        for (const auto& [status, request] : rows) {
+            const std::string blob = wire::EncodeVariant(request);
+            q.prepare(QStringLiteral("INSERT INTO jobs (job_no, user_id, program, kind, mode, created, status, request)"
+                                     " VALUES (?, 'U01', 'TSTRUN', 'R', 0, '2024-01-01', ?, ?)"));
+            q.addBindValue(QStringLiteral("%1").arg(++id, 8, 10, QLatin1Char('0')));
+            q.addBindValue(QString::fromLatin1(status));
+            q.addBindValue(QByteArray(blob.data(), static_cast<qsizetype>(blob.size())));
+            ASSERT_TRUE(q.exec());
+        }
+        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA user_version = 1")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("old-layout"));
+
+    TdmReportCounter old(path.toStdString());
+    TJobRunner::Options options;
+    options.moduleFolders = {ModuleFolder()};
+    TJobRunner runner(old.Store(), clock_, options);
+    clock_.Set("20240305142959");
+    EXPECT_EQ(runner.RunDue(), 1);
+    clock_.Set("20240305143000");
+    EXPECT_EQ(runner.RunDue(), 1);
+    Strings ran;
+    for (const ModuleRun& r : Runs()) ran.push_back(r.jobNo);
+    EXPECT_EQ(ran, (Strings{"00000002", "00000001"}));
+    EXPECT_EQ(old.Store().Job("00000003")->status, "REGISTERED");
 }
 
 }  // namespace
