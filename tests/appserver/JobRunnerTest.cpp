@@ -679,13 +679,13 @@ TEST_F(JobRunnerTest, JobsTheClientRunsItselfAreLeftAlone) {
     EXPECT_EQ(runner_->RunDue(), 0);
 }
 
-// Two runners on one store, each with its own connection, racing for the same
-// jobs: every job runs exactly once.
-TEST_F(JobRunnerTest, TwoRunnersOnOneStoreRunEachJobOnce) {
-    constexpr int kJobs = 60;
+// Four runners on one store, each with its own connection, racing for the same
+// 2,000 jobs: every job runs exactly once and the file stays sound.
+TEST_F(JobRunnerTest, FourRunnersOnOneStoreRunEachOfTwoThousandJobsOnce) {
+    constexpr int kJobs = 2000;
     for (int i = 0; i < kJobs; ++i) Submit(JobSpec{});
     std::vector<std::thread> threads;
-    for (int t = 0; t < 2; ++t) {
+    for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&] {
             appserver::TReportCounterStore store(DbPath());
             FakeClock clock;
@@ -699,7 +699,13 @@ TEST_F(JobRunnerTest, TwoRunnersOnOneStoreRunEachJobOnce) {
     std::map<std::string, int> count;
     for (const ModuleRun& r : Runs()) ++count[r.jobNo];
     EXPECT_EQ(count.size(), static_cast<std::size_t>(kJobs));
-    for (const auto& [job, n] : count) EXPECT_EQ(n, 1) << job;
+    int twice = 0;
+    for (const auto& [job, n] : count) twice += n != 1 ? 1 : 0;
+    EXPECT_EQ(twice, 0) << "jobs not run exactly once";
+    for (const auto& [job, n] : count) {
+        ASSERT_EQ(Status(job), "DONE") << job;
+        ASSERT_EQ(Statuses(job), (Strings{"QUEUED", "RUNNING", "DONE"})) << job;
+    }
     EXPECT_EQ(server_->Store().IntegrityCheck(), "ok");
 }
 
