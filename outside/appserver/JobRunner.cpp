@@ -222,7 +222,12 @@ void TJobRunner::Beat() {
 }
 
 bool TJobRunner::Dead(const ClaimRow& claim, std::int64_t nowMs, std::string* why) const {
-    if (claim.job.claimedBy == options_.id) return false;
+    // Recover never runs during one of this runner's runs, so a claim of its own
+    // is one an error (the store failing before the run was finished) left behind.
+    if (claim.job.claimedBy == options_.id) {
+        *why = "this runner lost track of it after an error";
+        return true;
+    }
     if (!claim.runner) {
         *why = "the runner " + claim.job.claimedBy + " that held it is gone";
         return true;

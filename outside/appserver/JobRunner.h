@@ -25,7 +25,8 @@
 // (claimed_by, claimed_at, attempt) before it runs, so two runners never run it
 // both. Every runner keeps a heartbeat row; a claim whose runner has no row, whose
 // lease (heartbeat + lease) has passed, or whose process on this host is gone, is
-// a dead runner's. Recover() takes such claims over: the run is tried again, or
+// a dead runner's; so is a claim of this runner's own when it is not running
+// (an error of the store left it behind). Recover() takes such claims over: the run is tried again, or
 // fails with the reason when the job's kind is "B" (it may change data, so it is
 // not run twice) or it has had maxAttempts attempts. A periodic job that missed
 // runs (the server was down) runs once, for the latest missed run, and its history

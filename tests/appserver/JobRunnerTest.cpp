@@ -499,6 +499,7 @@ TEST_F(JobRunnerTest, ClaimsOfDeadRunnersAreResumedOrFailedAsTheKindAllows) {
         {"attempts used up", "R", {"tired", "elsewhere", 1, nowMs - 61000, 60000}, 3, "FAILED", false,
          "had 3 attempts"},
         {"alive elsewhere", "R", {"alive", "elsewhere", 1, nowMs - 1000, 60000}, 1, "RUNNING", false, ""},
+        {"left by this runner after an error", "R", {"self", "", 0, 0, 0}, 1, "DONE", true, "lost track of it"},
     };
     clock_.Set("20240301120000");
     std::vector<std::string> jobs;
@@ -508,8 +509,8 @@ TEST_F(JobRunnerTest, ClaimsOfDeadRunnersAreResumedOrFailedAsTheKindAllows) {
         spec.recipients = Variant(R"(<?xml version="1.0" encoding="GB2312"?><Root><R1 ID="U01" Name="" Msg="YNN"/></Root>)");
         const std::string job = Submit(spec);
         jobs.push_back(job);
-        const std::string holder = c.holder.id.empty() ? "vanished" : c.holder.id;
-        if (!c.holder.id.empty()) store.BeatRunner(c.holder);
+        const std::string holder = c.holder.id.empty() ? "vanished" : c.holder.id == "self" ? runner_->Id() : c.holder.id;
+        if (!c.holder.id.empty() && c.holder.id != "self") store.BeatRunner(c.holder);
         for (int a = 0; a < c.attempts; ++a) {
             const auto claim = store.ClaimNext(holder, clock_.Moment(), "test");
             ASSERT_TRUE(claim && claim->jobNo == job) << c.what;
@@ -519,7 +520,7 @@ TEST_F(JobRunnerTest, ClaimsOfDeadRunnersAreResumedOrFailedAsTheKindAllows) {
         }
     }
     runner_->Beat();
-    EXPECT_EQ(runner_->Recover(), 5);
+    EXPECT_EQ(runner_->Recover(), 6);
     runner_->RunDue();
     Strings ran;
     for (const ModuleRun& r : Runs()) ran.push_back(r.jobNo);
@@ -541,7 +542,7 @@ TEST_F(JobRunnerTest, ClaimsOfDeadRunnersAreResumedOrFailedAsTheKindAllows) {
         }
     }
     // The claim of the living runner stays its own: finishing it still works.
-    EXPECT_TRUE(store.FinishRun(jobs.back(), "alive", appserver::RunOutcome{"DONE", "", std::nullopt, 1, "", {}}));
+    EXPECT_TRUE(store.FinishRun(jobs[5], "alive", appserver::RunOutcome{"DONE", "", std::nullopt, 1, "", {}}));
     // A runner that was taken for dead cannot finish what it no longer holds.
     EXPECT_FALSE(store.FinishRun(jobs[0], "old", appserver::RunOutcome{"DONE", "", std::nullopt, 1, "", {}}));
 }

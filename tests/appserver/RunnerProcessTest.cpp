@@ -3,6 +3,7 @@
 // process that creates the server in process with the runner setting. These wait
 // for another thread or process, with a deadline; the runner's own timing is
 // tested with a set clock in JobRunnerTest.
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -15,6 +16,7 @@
 
 #include "AppServerTestSupport.h"
 #include "ReportCounterStore.h"
+#include "JobRunner.h"
 #include "dmReportCounter.h"
 #include "kv/Automation.h"
 
@@ -115,6 +117,31 @@ TEST(RunnerProcess, TheServerCreatedInProcessRunsJobsWhenAskedTo) {
     const std::string job = server.Call("Request", QueuedJob("quick")).ToString();
     ASSERT_NE(job, "ERROR");
     EXPECT_TRUE(WaitUntil([&] { return StatusOf(db, job) == "DONE"; })) << StatusOf(db, job);
+    EXPECT_EQ(CountLines(log, "run|" + job), 1);
+}
+
+// A store that cannot be opened for a while (its folder is not there yet) stops
+// no runner: it says why, tries again, and runs the jobs once the store is back.
+TEST(RunnerProcess, ARunnerWaitsOutAStoreThatRefusesForAWhile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.path() + QStringLiteral("/later");
+    const std::string db = (folder + QStringLiteral("/appserver.sqlite")).toStdString();
+    const std::string log = (dir.path() + QStringLiteral("/module.log")).toStdString();
+    test::ScopedEnv env("KV_TEST_RUNNER_LOG", log);
+    appserver::TJobRunner::Options options;
+    options.moduleFolders = {ModuleFolder()};
+    appserver::TJobRunnerThread runner(db, options, 20);
+    ASSERT_TRUE(WaitUntil([&] { return !runner.LastError().empty(); }));
+    EXPECT_NE(runner.LastError().find("does not exist"), std::string::npos) << runner.LastError();
+
+    ASSERT_TRUE(QDir().mkpath(folder));
+    std::string job;
+    {
+        appserver::TdmReportCounter server(db);
+        job = server.Request(QueuedJob("quick"));
+    }
+    EXPECT_TRUE(WaitUntil([&] { return StatusOf(db, job) == "DONE"; })) << runner.LastError();
     EXPECT_EQ(CountLines(log, "run|" + job), 1);
 }
 
