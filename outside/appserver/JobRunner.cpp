@@ -129,8 +129,15 @@ ServerModuleSettings ReadServerModuleSettings() {
         const std::string key = Lower(Trim(line.substr(0, eq)));
         const std::string value = Trim(line.substr(eq + 1));
         if (section == "workdllpath" && !value.empty()) {
-            QString folder = QString::fromStdString(value).replace(QLatin1Char('\\'), QLatin1Char('/'));
-            if (!folder.startsWith(QLatin1Char('/'))) folder = base + (folder.startsWith(QLatin1Char('/')) ? folder.mid(1) : folder);
+            // As the client reads its own: "/x" is absolute, "\x" lies under
+            // ServerPath, as does a plain relative "x".
+            QString folder = QString::fromStdString(value);
+            if (folder.startsWith(QLatin1Char('\\')) && !folder.startsWith(QLatin1String("\\\\")))
+                folder = base + folder.mid(1);
+            else if (!folder.startsWith(QLatin1Char('/')) && !folder.startsWith(QLatin1String("\\\\")))
+                folder = base + folder;
+            folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+            if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
             settings.folders << folder;
         } else if (section == "codepage" && key == "uicodepage" && !codePageSeen && !value.empty()) {
             settings.uiCodePage = value;

@@ -2,6 +2,7 @@
 // (TSTRUNS.so) and a clock the tests set: which job runs when, what the module is
 // given, the history, the outbox, and taking over the claims of dead runners.
 #include <QDate>
+#include <QDir>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QDateTime>
@@ -708,6 +709,41 @@ TEST_F(JobRunnerTest, FourRunnersOnOneStoreRunEachOfTwoThousandJobsOnce) {
         ASSERT_EQ(Statuses(job), (Strings{"QUEUED", "RUNNING", "DONE"})) << job;
     }
     EXPECT_EQ(server_->Store().IntegrityCheck(), "ok");
+}
+
+// The module folders and code page come from the server's configuration: the
+// registry's ServerPath and its VornikS.ini.
+TEST(JobRunnerSettings, ModuleFoldersComeFromTheServerConfiguration) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string server = dir.path().toStdString() + "/Server";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(server)));
+    const std::string reg = test::WriteFile(dir.path().toStdString() + "/registry.reg",
+                                            test::RegistryFileText("HKEY_LOCAL_MACHINE\\Software\\KVN\\Vornik",
+                                                                   {{"ServerPath", server}}));
+    test::ScopedEnv env("KVN_REGISTRY", reg);
+    struct Case {
+        const char* what;
+        const char* ini;  // nullptr: no VornikS.ini
+        QStringList folders;
+        const char* codePage;
+    };
+    const QString base = QString::fromStdString(server) + QStringLiteral("/");
+    const std::vector<Case> cases = {
+        {"no profile", nullptr, {base + "S_PKG/"}, "936"},
+        {"no module lines", "[CodePage]\nUICodePage=950\n", {base + "S_PKG/"}, "950"},
+        {"absolute, under the server path, relative; in order",
+         "[WorkDLLPath]\r\nA=/opt/mods\r\nB=\\sub\\dir\r\nC=rel\r\nD=\r\n[Other]\r\nE=/not/this\r\n",
+         {"/opt/mods/", base + "sub/dir/", base + "rel/"}, "936"},
+    };
+    for (const Case& c : cases) {
+        const std::string ini = server + "/VornikS.ini";
+        std::remove(ini.c_str());
+        if (c.ini) test::WriteFile(ini, c.ini);
+        const auto settings = appserver::ReadServerModuleSettings();
+        EXPECT_EQ(settings.folders, c.folders) << c.what;
+        EXPECT_EQ(settings.uiCodePage, c.codePage) << c.what;
+    }
 }
 
 // Jobs queued in a file of an earlier layout, when nothing ran them yet, are
