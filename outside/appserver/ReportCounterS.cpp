@@ -11,6 +11,7 @@
 // process ends.
 #include <QString>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -43,6 +44,12 @@ void StartInProcessRunner(const std::string& database) {
     options.uiCodePage = settings.uiCodePage;
     if (const char* path = std::getenv("KVN_APPSERVER_MODULE_PATH"); path && *path)
         options.moduleFolders = QString::fromLocal8Bit(path).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    if (options.moduleFolders.isEmpty()) {
+        // Every job would fail for want of its module: leave them queued.
+        std::fprintf(stderr, "ReportCounterS: KVN_APPSERVER_RUN_JOBS is set but no server module folder is known "
+                             "(KVN_APPSERVER_MODULE_PATH, or ServerPath in the registry); jobs are not run\n");
+        return;
+    }
     (*runners)[database] = new kv::appserver::TJobRunnerThread(database, options);
 }
 

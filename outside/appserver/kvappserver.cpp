@@ -207,6 +207,10 @@ int main(int argc, char** argv) {
         TJobRunner::Options runOptions;
         const ServerModuleSettings settings = ReadServerModuleSettings();
         runOptions.moduleFolders = parser.isSet(modulePathOption) ? parser.values(modulePathOption) : settings.folders;
+        // Without a folder every job would fail for want of its module.
+        if (runOptions.moduleFolders.isEmpty())
+            return Fail(QStringLiteral("--run-jobs needs the server modules' folder: give --module-path, or set "
+                                       "\"ServerPath\" under HKEY_LOCAL_MACHINE\\Software\\KVN\\Vornik"));
         runOptions.uiCodePage = settings.uiCodePage;
         const int pollMs = parser.value(pollOption).toInt(&ok);
         if (!ok || pollMs < 1) return Fail(QStringLiteral("not a valid --poll-ms: ") + parser.value(pollOption));

@@ -120,6 +120,17 @@ TEST(RunnerProcess, TheServerCreatedInProcessRunsJobsWhenAskedTo) {
     EXPECT_EQ(CountLines(log, "run|" + job), 1);
 }
 
+TEST(RunnerProcess, ADaemonWithoutModuleFoldersRefusesToRunJobs) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string reg = test::WriteFile(dir.path() + QStringLiteral("/registry.reg"),
+                                            test::RegistryText(appserver::kReportCounterProgId, "ReportCounterS.so"));
+    test::ScopedEnv env("KVN_REGISTRY", reg);  // no ServerPath in it
+    test::DaemonProcess daemon(dir.path() + QStringLiteral("/appserver.sqlite"), {QStringLiteral("--run-jobs")});
+    EXPECT_EQ(daemon.Port(), 0);
+    EXPECT_TRUE(daemon.Errors().contains(QStringLiteral("--module-path"))) << daemon.Errors().toStdString();
+}
+
 // A store that cannot be opened for a while (its folder is not there yet) stops
 // no runner: it says why, tries again, and runs the jobs once the store is back.
 TEST(RunnerProcess, ARunnerWaitsOutAStoreThatRefusesForAWhile) {
