@@ -502,5 +502,44 @@ TEST_F(PayrollModuleTest, AHostileJobNumberStaysInTheReportFolder) {
     EXPECT_EQ(files, n * 4);  // report, workbook, web page, messages
 }
 
+TEST_F(PayrollModuleTest, DatabaseAndReportFolderWhereAnInstallationKeepsThem) {
+    // As the demo installation sets up a process: no report folder of its own, the
+    // registry's ServerPath, the sample database named by KVN_SAMPLE_DB.
+    const std::string registry = dir_.Write(
+        "registry.reg", test::RegistryFileText("HKEY_LOCAL_MACHINE\\Software\\KVN\\Vornik",
+                                               {{"ServerPath", dir_.Path() + "/Server/"}}));
+    const std::string sample = dir_.File("Data/FenmorSample.sqlite");
+    fs::create_directories(dir_.File("Data"));
+    workcenter::EnsureSampleDatabase(QString::fromStdString(sample));
+    test::ScopedEnv env("KVN_REPORT_DIR", std::nullopt);
+    env.Set("KVN_REGISTRY", registry);
+    env.Set("KVN_SAMPLE_DB", sample);
+    const std::string folder = dir_.Path() + "/Server/Report";
+    Conditions c;
+    c.companies = List({"C03"});
+
+    struct Case {
+        const char* dbName;
+        const char* jobNo;
+        bool runs;
+    } cases[] = {
+        {"FenmorSample", "J6000001", true},  // the file KVN_SAMPLE_DB names
+        {"", "J6000002", true},              // no name: the same file
+        {"Other", "J6000003", true},         // another database beside it
+        {"Missing", "J6000004", false},
+    };
+    workcenter::EnsureSampleDatabase(QString::fromStdString(dir_.File("Data/Other.sqlite")));
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.dbName);
+        Variant job = Job(c, k.jobNo);
+        job[4] = k.dbName;
+        const Outcome run = Run(job);
+        EXPECT_EQ(run.ok, k.runs) << run.error;
+        EXPECT_EQ(fs::is_regular_file(ReportFilePath(folder, MainTable(k.jobNo, 1), ReportFileKind::Pdf)), k.runs);
+        // A failed run still leaves its reason beside where the report would be.
+        EXPECT_TRUE(fs::is_regular_file(ReportFilePath(folder, MainTable(k.jobNo, 1), ReportFileKind::Messages)));
+    }
+}
+
 }  // namespace
 }  // namespace kv
