@@ -375,6 +375,31 @@ TEST_F(PayrollModuleTest, FootersAndSignOffsOnEveryPageOrAtTheEnd) {
     EXPECT_TRUE(signOff);
 }
 
+TEST_F(PayrollModuleTest, CodePageTextsOfTheRequestReachTheReportAsTheirCharacters) {
+    struct Case {
+        const char* codePage;
+        const char* bytes;
+        const char* text;
+    } cases[] = {{"936", "\xD2\xB3\xBD\xC5", "页脚"}, {"950", "\xAD\xB6\xB8\x7D", "頁腳"}};
+    int n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.codePage);
+        Conditions c;
+        c.companies = List({"C02"});
+        c.footer = Variant::ArrayOf({"每页打印", false, "F09", Variant::Bytes(k.bytes), "", ""});
+        const std::string jobNo = "J700000" + std::to_string(++n);
+        Variant job = Job(c, jobNo);
+        job[11] = k.codePage;
+        const Outcome run = Run(job);
+        ASSERT_TRUE(run.ok) << run.error;
+        bool found = false;
+        for (const auto& [r, cells] : test::ReadFirstSheet(File(jobNo, 1, ReportFileKind::Workbook)))
+            for (const auto& [col, cell] : cells) found = found || cell.text == k.text;
+        EXPECT_TRUE(found) << "the footer line in the workbook";
+        EXPECT_TRUE(test::PdfPages(File(jobNo, 1, ReportFileKind::Pdf)).join("").contains(QString::fromUtf8(k.text)));
+    }
+}
+
 TEST_F(PayrollModuleTest, OutputsFollowTheFlagAndTheWebJobKind) {
     struct Output {
         const char* name;
