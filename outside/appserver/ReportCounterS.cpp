@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "ReportCounterStore.h"
+#include "ReportViewServer.h"
 #include "dmReportCounter.h"
 #include "kv/Automation.h"
 #include "kv/Variant.h"
@@ -17,5 +18,7 @@ extern "C" __attribute__((visibility("default"))) bool KvCreateObject(const char
     using namespace kv::appserver;
     if (!progId || !out || strcasecmp(progId, kReportCounterProgId) != 0) return false;
     *out = kv::Variant(CreateReportCounter(TReportCounterStore::DefaultPath()));
+    // The report web page, when KVN_REPORTVIEW_PORT asks for it in process.
+    StartInProcessReportView();
     return true;
 }

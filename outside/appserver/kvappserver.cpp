@@ -5,6 +5,7 @@
 //               [--max-sessions N] [--frame-timeout-ms MS] [--idle-timeout-ms MS]
 //               [--require-sign-in] [--deny-without-rights] [--allow-insecure-remote]
 //               [--tls-cert FILE --tls-key FILE] [--profile FILE]
+//               [--report-port N | --no-report-page]
 //   kvappserver --db FILE --set-credential USER     (reads the secret from stdin)
 //
 // Listens on 127.0.0.1 port 211 unless told otherwise; --port 0 picks a free port.
@@ -17,6 +18,11 @@
 // private key (PEM). Listening on an address other than a loopback one needs
 // both TLS and sign-in; without them it is refused unless
 // --allow-insecure-remote says the network is trusted (with a warning).
+// --report-port: the report web page "/Server/ReportView.aspx" (ReportViewPage.h)
+// is served on 127.0.0.1 at this port (default 8211; 0 picks a free one), always on
+// loopback whatever --listen says; it prints "kvappserver report page on URL".
+// When the default port is taken the daemon warns and serves without the page; a
+// port given on the command line that cannot be had stops the start.
 // --profile: the certificate, key and the sign-in and rights flags are read from
 // this server profile (see ServerProfile.h); what the command line says wins.
 #include <QCommandLineParser>
@@ -27,6 +33,8 @@
 
 #include "AppServerDaemon.h"
 #include "ReportCounterStore.h"
+#include "ReportViewPage.h"
+#include "ReportViewServer.h"
 #include "ServerProfile.h"
 
 namespace {
@@ -85,9 +93,14 @@ int main(int argc, char** argv) {
         QStringLiteral("profile"),
         QStringLiteral("Server profile (INI): [AppServer] TlsCertificate, TlsKey, RequireSignIn, DenyWithoutRights."),
         QStringLiteral("FILE"));
+    const QCommandLineOption reportPortOption(
+        QStringLiteral("report-port"), QStringLiteral("Port of the report web page on 127.0.0.1 (0: any free port)."),
+        QStringLiteral("N"), QString::number(kDefaultReportViewPort));
+    const QCommandLineOption noReportPageOption(QStringLiteral("no-report-page"),
+                                                QStringLiteral("Do not serve the report web page."));
     parser.addOptions({listenOption, portOption, dbOption, maxFrameOption, maxSessionsOption, frameTimeoutOption,
                        idleTimeoutOption, signInOption, denyOption, insecureOption, setCredentialOption,
-                       tlsCertOption, tlsKeyOption, profileOption});
+                       tlsCertOption, tlsKeyOption, profileOption, reportPortOption, noReportPageOption});
     parser.process(app);
 
     ServerProfile profile;
@@ -123,6 +136,9 @@ int main(int argc, char** argv) {
                         parser.value(*o.option));
         *o.target = value;
     }
+
+    const uint reportPort = parser.value(reportPortOption).toUInt(&ok);
+    if (!ok || reportPort > 65535) return Fail(QStringLiteral("not a port: ") + parser.value(reportPortOption));
 
     const std::string database =
         parser.isSet(dbOption) ? parser.value(dbOption).toStdString() : TReportCounterStore::DefaultPath();
@@ -186,6 +202,22 @@ int main(int argc, char** argv) {
                 static_cast<unsigned>(daemon.Port()));
     if (daemon.Encrypted()) std::printf("kvappserver connections are TLS\n");
     std::printf("kvappserver database %s\n", database.c_str());
+    TReportViewServer page([&] {
+        ReportViewOptions o;
+        o.port = static_cast<quint16>(reportPort);
+        return o;
+    }());
+    if (!parser.isSet(noReportPageOption)) {
+        if (page.Listen(&error)) {
+            std::printf("kvappserver report page on http://127.0.0.1:%u%s\n", static_cast<unsigned>(page.Port()),
+                        kReportViewPath);
+        } else if (parser.isSet(reportPortOption)) {
+            return Fail(error);
+        } else {
+            std::fprintf(stderr, "kvappserver: warning: %s; serving without the report page\n",
+                         error.toLocal8Bit().constData());
+        }
+    }
     std::fflush(stdout);
     return app.exec();
 }

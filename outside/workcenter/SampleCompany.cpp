@@ -178,10 +178,12 @@ void InsertPrograms(QSqlDatabase& db) {
                {"HRWR01", "F02", "N", "S02", "N"},
                {"HRWR02", "F01", "Y", "", "N"},
            });
+    // The web report site: the application server's report page (kvappserver's
+    // --report-port, 8211 by default).
     Insert(db, "CMSMA", 4,
            {
-               {"WebReportConfig", "", "http://127.0.0.1:8080/WebReport", "默认报表网站"},
-               {"WebReportConfig", "C02", "http://127.0.0.1:8080/WebReportTW", "台灣分公司報表網站"},
+               {"WebReportConfig", "", "http://127.0.0.1:8211", "默认报表网站"},
+               {"WebReportConfig", "C02", "http://127.0.0.1:8211", "台灣分公司報表網站"},
            });
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "kv/Schedule.h"
 #include "platform/CodePage.h"
 #include "platform/PlatformRegistry.h"
 #include "platform/SysUtils.h"
@@ -506,71 +507,13 @@ QString ShiftDate(const Variant& value, const QString& unit, int n) {
     return {};
 }
 
-namespace {
-
-std::optional<int> WholeNumberField(const QString& s) {
-    return ToWholeNumber(Trim(s));
-}
-
-QString ShiftByMonths(TDateTime base, int n1, const QString& mode, const QString& n2) {
-    const auto baseDay = DayOf(base);
-    const auto reached = baseDay ? AddMonths(*baseDay, n1) : std::nullopt;
-    if (!reached)
-        return {};
-    Ymd day = *DayOf(*reached);
-    if (mode == u"0") {
-        const auto days = WholeNumberField(n2);
-        const auto shifted = days ? AddDays(*reached, *days) : std::nullopt;
-        return shifted ? StorageText(*shifted) : QString();
-    }
-    if (mode == u"1") {
-        day.d = 1;
-        return StorageText(day);
-    }
-    if (mode == u"2") {
-        day.d = DaysInAMonth(day.y, day.m);
-        return StorageText(day);
-    }
-    return {};
-}
-
-QString ShiftByWeeks(TDateTime base, int n1, const QString& mode, const QString& n2) {
-    const long long weeks = 7LL * n1;
-    if (mode == u"0") {
-        const auto days = WholeNumberField(n2);
-        const auto shifted = days ? AddDays(base, weeks + *days) : std::nullopt;
-        return shifted ? StorageText(*shifted) : QString();
-    }
-    if (mode != u"1" && mode != u"2")
-        return {};
-    const auto reached = AddDays(base, weeks);
-    if (!reached)
-        return {};
-    const int weekday = DayOfWeek(*reached);
-    const auto shifted = AddDays(*reached, (mode == u"1" ? 1 : 7) - weekday);
-    return shifted ? StorageText(*shifted) : QString();
-}
-
-}  // namespace
-
+// One implementation of the shift for the dialog, schemes and the application
+// server: the SDK's.
 QString ShiftDynamicDate(const QString& base, const QString& n1, const QString& unitIndex,
                          const QString& n2, const QString& modeIndex) {
-    const auto firstNumber = WholeNumberField(n1);
-    if (!firstNumber)
-        return {};
-    if (base.size() < 7) {
-        const QString day = ShiftDate(Variant(base.toStdString() + "01"), QStringLiteral("M"),
-                                      *firstNumber);
-        return day.left(6);
-    }
-    const TDateTime date = StorageToDate(base);
-    if (date == 0)
-        return {};
-    if (unitIndex == u"1")
-        return ShiftByMonths(date, *firstNumber, modeIndex, n2);
-    if (unitIndex == u"0")
-        return ShiftByWeeks(date, *firstNumber, modeIndex, n2);
-    return {};
+    return QString::fromStdString(schedule::ShiftDynamicDate(base.toStdString(), n1.toStdString(),
+                                                             unitIndex.toStdString(), n2.toStdString(),
+                                                             modeIndex.toStdString()));
 }
 
 int DaysInMonth(int year, int month) {
