@@ -309,8 +309,17 @@ ReportDocument BuildDocument(const PayrollJob& job, const PayrollData& data, con
     doc.landscape = detailed;
     doc.fontFamily = ChineseFamily(job.uiCodePage);
     doc.title = detailed ? QStringLiteral("薪资明细表（明细）") : QStringLiteral("薪资明细表（简要）");
-    const QString company = QString::fromStdString(job.companyID);
-    doc.headerLines << QStringLiteral("公司: %1 %2").arg(company, data.companyName).trimmed();
+    // The company the rows belong to; several by their IDs; none: the requesting one.
+    QStringList companies;
+    QString onlyName;
+    for (const PayLine& line : data.lines)
+        if (companies.isEmpty() || companies.back() != line.company) {
+            companies << line.company;
+            onlyName = line.companyName;
+        }
+    if (companies.isEmpty()) doc.headerLines << QStringLiteral("公司: %1 %2").arg(QString::fromStdString(job.companyID), data.companyName).trimmed();
+    else if (companies.size() == 1) doc.headerLines << QStringLiteral("公司: %1 %2").arg(companies[0], onlyName).trimmed();
+    else doc.headerLines << QStringLiteral("公司: %1").arg(companies.join(QStringLiteral("、")));
     const QString month = QStringLiteral("%1/%2").arg(job.yearMonth / 100).arg(job.yearMonth % 100, 2, 10, QLatin1Char('0'));
     doc.headerLines << QStringLiteral("发薪年月: %1    期间: %2").arg(month, PeriodName(job.period));
     const std::string printDate = job.printDate.empty() ? today : job.printDate;

@@ -325,14 +325,17 @@ TEST_F(PayrollModuleTest, HeaderShowsCompanyMonthPeriodAndPrintDateInTheDateStyl
         Conditions c;
         c.companies = List({"C02"});
         c.dateType = s.dateType;
-        c.period = 2;
+        c.period = s.dateType == 3 ? 1 : 3;  // C02 pays monthly: its first half-month has no rows
         const std::string jobNo = "J300000" + std::to_string(++n);
         ASSERT_TRUE(Run(Job(c, jobNo)).ok);
         const QString page = test::PdfPages(File(jobNo, 1, ReportFileKind::Pdf)).value(0);
         EXPECT_TRUE(page.contains(QStringLiteral("打印日期: ") + QString::fromLatin1(s.shown))) << page.toStdString();
-        EXPECT_TRUE(page.contains(QStringLiteral("芬摩科技股份有限公司"))) << "the job's company";
+        // The company of the rows (C02), not the requesting one (C01); without rows, the requesting one.
+        const QString company = s.dateType == 3 ? QStringLiteral("公司:C01芬摩科技股份有限公司\n")
+                                                : QStringLiteral("公司:C02芬摩科技股份有限公司台灣分公司");
+        EXPECT_TRUE(QString(page).remove(QChar(' ')).contains(company)) << page.toStdString();
         EXPECT_TRUE(page.contains(QStringLiteral("2026/10"))) << "pay month";
-        EXPECT_TRUE(page.contains(QStringLiteral("下半月"))) << "period";
+        EXPECT_TRUE(page.contains(s.dateType == 3 ? QStringLiteral("上半月") : QStringLiteral("全月"))) << "period";
     }
 }
 
