@@ -35,9 +35,11 @@
 // one database: each job runs once.
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHostAddress>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "AppServerDaemon.h"
@@ -54,11 +56,23 @@ int Fail(const QString& message) {
     return 1;
 }
 
+// A daemon that runs jobs drives report modules, which lay out pages and fonts:
+// that needs a GUI application object. It has no screen, so it draws offscreen.
+std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv) {
+    bool runsJobs = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--run-jobs") == 0 || std::strcmp(argv[i], "-run-jobs") == 0) runsJobs = true;
+    if (!runsJobs) return std::make_unique<QCoreApplication>(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace kv::appserver;
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> application = MakeApplication(argc, argv);
+    QCoreApplication& app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("kvappserver"));
 
     QCommandLineParser parser;
