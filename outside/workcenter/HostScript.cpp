@@ -76,7 +76,7 @@ std::optional<TScriptAnswer> ParseLine(const QString& line, QString* why) {
 
 int AnswerLookup(TLookupDialog& dialog, const TScriptAnswer& answer) {
     if (answer.Cancel) return QDialog::Rejected;
-    if (answer.HasFilter) dialog.FilterEdit()->setText(answer.Filter);
+    if (answer.HasFilter) dialog.SetFilterText(answer.Filter);
     std::vector<int> rows = answer.Rows;
     if (!dialog.Multiple() && rows.size() > 1) rows.resize(1);
     if (!dialog.SelectVisibleRows(rows) || dialog.ChosenRows().empty()) return QDialog::Rejected;

@@ -149,6 +149,10 @@ void TLookupDialog::UpdateState() {
     ok_->setEnabled(!ChosenRows().empty());
 }
 
+QString TLookupDialog::FilterText() const { return filter_->text(); }
+
+void TLookupDialog::SetFilterText(const QString& text) { filter_->setText(text); }
+
 int TLookupDialog::VisibleRowCount() const { return proxy_->rowCount(); }
 
 bool TLookupDialog::SelectVisibleRows(const std::vector<int>& rows) {

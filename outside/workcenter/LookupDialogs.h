@@ -33,7 +33,9 @@ public:
     TLookupDialog(const QString& title, TRowSet rows, bool multiple, const QString& filter, Language language,
                   QWidget* parent = nullptr);
 
-    QLineEdit* FilterEdit() const { return filter_; }
+    // The filter text, as the user typed it; setting it filters as typing does.
+    QString FilterText() const;
+    void SetFilterText(const QString& text);
     QTableView* Table() const { return table_; }
     bool Multiple() const { return multiple_; }
     int VisibleRowCount() const;

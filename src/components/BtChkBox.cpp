@@ -1,6 +1,5 @@
 #include "components/BtChkBox.h"
 
-#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -333,21 +332,12 @@ void TBitCheckBox::DrawGlyph(TCanvas& canvas) const {
 
 void SimulateClick(TControl* control, WPARAM wParam, LPARAM lParam) {
     if (!control || !control->Handle()) return;
-    QWidget* widget = control->Handle();
     const auto x = static_cast<std::int16_t>(lParam & 0xFFFF);
     const auto y = static_cast<std::int16_t>((lParam >> 16) & 0xFFFF);
-    Qt::KeyboardModifiers modifiers;
-    if (wParam & MK_SHIFT) modifiers |= Qt::ShiftModifier;
-    if (wParam & MK_CONTROL) modifiers |= Qt::ControlModifier;
-    const QPointF local(x, y);
-    const QPointF global = widget->mapToGlobal(local);
-    QPointer<QWidget> alive(widget);
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, modifiers);
-    QCoreApplication::sendEvent(widget, &press);
-    // The press may have closed the form the control was on.
-    if (!alive) return;
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, modifiers);
-    QCoreApplication::sendEvent(widget, &release);
+    TShiftState shift;
+    if (wParam & MK_SHIFT) shift |= ssShift;
+    if (wParam & MK_CONTROL) shift |= ssCtrl;
+    control->SimulateClick(shift, x, y);
 }
 
 }  // namespace kv

@@ -135,9 +135,9 @@ constexpr LPARAM MakePointParam(int x, int y) {
     return static_cast<LPARAM>((static_cast<std::uint32_t>(y & 0xFFFF) << 16) | static_cast<std::uint32_t>(x & 0xFFFF));
 }
 
-// Clicks a control by sending its widget a left-button press and release at the
-// point in lParam (client coordinates, x low word, y high word), with the Shift
-// and Ctrl state of wParam. The control reacts as to a real click there.
+// Clicks a control at the point in lParam (client coordinates, x low word, y high
+// word) with the Shift and Ctrl state of wParam, through the model
+// (TControl::SimulateClick): the control reacts as to a real click there.
 void SimulateClick(TControl* control, WPARAM wParam, LPARAM lParam);
 
 }  // namespace kv

@@ -20,6 +20,8 @@ namespace kv {
 class TKvRadioWidget : public QRadioButton {
 public:
     explicit TKvRadioWidget(QWidget* parent = nullptr) : QRadioButton(parent) { setAutoExclusive(false); }
+    // Whether a press and release at p click the button (circle or caption).
+    bool HitsButton(const QPoint& p) const { return hitButton(p); }
 
 protected:
     void nextCheckState() override {}
@@ -152,6 +154,17 @@ bool TKvRadioButton::WidgetEvent(QWidget* widget, QEvent* event) {
         if (!alive) return true;
     }
     return TWinControl::WidgetEvent(widget, event);
+}
+
+void TKvRadioButton::ClickFromModel(TShiftState shift, int x, int y) {
+    QPointer<TKvRadioButton> alive(this);
+    TWinControl::ClickFromModel(shift, x, y);
+    // A handler of the press or release may have freed the button.
+    if (!alive || !FHandle) return;
+    auto* native = static_cast<TKvRadioWidget*>(FHandle.data());
+    // Emits clicked (the control checks itself in ButtonClicked); nothing when
+    // disabled.
+    if (native->HitsButton(QPoint(x, y))) native->click();
 }
 
 void TKvRadioButton::FontChanged() {

@@ -47,6 +47,9 @@ protected:
     void WndProc(TMessage& message) override;
     bool WidgetEvent(QWidget* widget, QEvent* event) override;
     void FontChanged() override;
+    // Focus, press and release, then the native button's click when the point is
+    // on its circle or caption: it checks this button as a real click does.
+    void ClickFromModel(TShiftState shift, int x, int y) override;
 
     // The native button's notifications: it was clicked (mouse or space key),
     // it was double-clicked.

@@ -207,8 +207,7 @@ void TKvRadioGroup::ArrangeButtons() {
     const int height = space / rows;
     const int topMargin = charHeight + 1 + (space % rows) / 2;
     // Placed together, without a repaint for each move.
-    const bool updates = Handle()->updatesEnabled();
-    Handle()->setUpdatesEnabled(false);
+    DisableRedraw();
     for (int i = 0; i < count; ++i) {
         int left = (i / rows) * width + 8;
         if (UseRightToLeftAlignment()) left = ClientWidth() - left - width;
@@ -216,15 +215,15 @@ void TKvRadioGroup::ArrangeButtons() {
         button->SetBounds(left, (i % rows) * height + topMargin, width, height);
         button->SetVisible(true);
     }
-    Handle()->setUpdatesEnabled(updates);
+    EnableRedraw();
 }
 
 void TKvRadioGroup::SetBounds(int left, int top, int width, int height) {
-    const QSize before = Handle()->size();
+    const QSize before(Width(), Height());
     TCustomGroupBox::SetBounds(left, top, width, height);
     // A hidden widget hears of its new size only when shown; the buttons must
     // fit it now.
-    if (Handle()->size() != before) ArrangeButtons();
+    if (QSize(Width(), Height()) != before) ArrangeButtons();
 }
 
 void TKvRadioGroup::SetEnabled(bool on) {

@@ -433,8 +433,8 @@ void TSelectPanel::ForwardListEvents() {
 }
 
 bool TSelectPanel::HitsInnerControl(const TControl* control, int x, int y) {
-    const QWidget* hit = control->Handle() ? control->Handle()->childAt(x, y) : nullptr;
-    return hit && TControl::FromWidget(hit) != control;
+    const TControl* at = control->ControlAt(x, y);
+    return at && at != control;
 }
 
 void TSelectPanel::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
@@ -450,11 +450,8 @@ void TSelectPanel::MouseMove(TShiftState shift, int x, int y) {
 }
 
 QPoint TSelectPanel::ToPanelPoint(const TControl* child, int x, int y) const {
-    const QWidget* from = child->Handle();
-    QWidget* to = Handle();
-    if (!from || !to) return QPoint(x, y);
-    if (to->isAncestorOf(from)) return from->mapTo(to, QPoint(x, y));
-    return to->mapFromGlobal(from->mapToGlobal(QPoint(x, y)));
+    if (ContainsControl(child)) return child->ClientToParent(QPoint(x, y), this);
+    return ScreenToClient(child->ClientToScreen(QPoint(x, y)));
 }
 
 // ---- layout ---------------------------------------------------------------------------

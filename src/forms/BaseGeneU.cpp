@@ -160,7 +160,7 @@ TModalResult TGeneMessages::ShowMessageById(const QString& kind, const QString& 
     const auto count = static_cast<std::size_t>(std::clamp(lastIndex + 1, 0, static_cast<int>(params.size())));
     const std::vector<Variant> args(params.begin(), params.begin() + static_cast<std::ptrdiff_t>(count));
     const QString text = FormatOrFallback(MessageText(kind, id), args);
-    return ShowDialog(text, MessageKindType(kind), buttons != 0 ? buttons : MessageKindButtons(kind));
+    return ShowDialog(text, MessageKindType(kind), !buttons.Empty() ? buttons : MessageKindButtons(kind));
 }
 
 TModalResult TGeneMessages::ShowDialog(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) {

@@ -87,7 +87,7 @@ public:
     // (-1: none) with the kind's type and buttons; a non-empty buttons replaces
     // the kind's. Returns the modal result (mrNone when nothing was shown).
     TModalResult ShowMessageById(const QString& kind, const QString& id, const std::vector<Variant>& params,
-                                 int lastIndex, TMsgDlgButtons buttons = 0);
+                                 int lastIndex, TMsgDlgButtons buttons = {});
     // The platform message dialog under the form's caption, with Chinese button
     // captions unless the interface code page is "437". While PageChanging only
     // error dialogs are shown (others return mrNone). An error dialog gives the

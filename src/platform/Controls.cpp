@@ -402,11 +402,25 @@ void TControl::LeftRelease(TMouseButton button, TShiftState shift, int x, int y,
         Click();
 }
 
-void TControl::SimulateClick(TShiftState shift, int x, int y) {
+void TControl::SimulateClick(TShiftState shift, int x, int y) { ClickFromModel(shift, x, y); }
+
+void TControl::ClickFromModel(TShiftState shift, int x, int y) {
     QPointer<TControl> alive(this);
     LeftPress(mbLeft, shift | ssLeft, x, y);
     // The press may have freed the control (a handler closing its form).
     if (alive) LeftRelease(mbLeft, shift, x, y, true);
+}
+
+void TWinControl::ClickFromModel(TShiftState shift, int x, int y) {
+    // A real press focuses a control that takes the focus on a click before the
+    // control hears of the press.
+    if (FHandle && (FHandle->focusPolicy() & Qt::ClickFocus) && CanFocus() && !Focused()) {
+        QPointer<TWinControl> alive(this);
+        SetFocus();
+        // An exit handler elsewhere may have freed this control.
+        if (!alive) return;
+    }
+    TControl::ClickFromModel(shift, x, y);
 }
 
 void TControl::EndLeftPress(int x, int y) {
@@ -444,6 +458,32 @@ void TControl::SendToBack() {
 
 QPoint TControl::ClientToScreen(const QPoint& p) const { return FHandle ? FHandle->mapToGlobal(p) : p; }
 QPoint TControl::ScreenToClient(const QPoint& p) const { return FHandle ? FHandle->mapFromGlobal(p) : p; }
+
+QPoint TControl::ClientToParent(const QPoint& p, const TWinControl* parent) const {
+    if (!parent) parent = FParent;
+    if (!parent || !parent->ContainsControl(this)) throw EInvalidOperation("Control is not a child of that parent");
+    if (!FHandle || !parent->FHandle) return p;
+    return FHandle->mapTo(parent->FHandle, p);
+}
+
+TControl* TControl::ControlAt(int x, int y) const {
+    if (!FHandle || !FHandle->rect().contains(x, y)) return nullptr;
+    const QWidget* hit = FHandle->childAt(x, y);
+    // An inner widget of a control (a view's viewport) stands for its control.
+    TControl* at = hit ? FromWidget(hit) : nullptr;
+    return at ? at : const_cast<TControl*>(this);
+}
+
+void TControl::DisableRedraw() {
+    if (FRedrawHolds++ == 0 && FHandle) FHandle->setUpdatesEnabled(false);
+}
+
+void TControl::EnableRedraw() {
+    if (FRedrawHolds == 0) return;
+    // Qt keeps a child's updates off while an ancestor holds its own, so turning
+    // them back on here never overrides an outer hold.
+    if (--FRedrawHolds == 0 && FHandle) FHandle->setUpdatesEnabled(true);
+}
 
 TPopupMenu* TControl::PopupMenu() const { return static_cast<TPopupMenu*>(FPopupMenu.data()); }
 

@@ -219,9 +219,11 @@ public:
 
     virtual void Click();
     virtual void DblClick();
-    // A left click at (x, y) in the control's coordinates as the model takes one:
+    // A left click at (x, y) in the control's coordinates, made by the model as a
+    // user's click would be: a control that takes the focus on a click takes it,
     // MouseDown, MouseUp, then Click when the control clicks on release and the
-    // point is inside it. No window-system event is made.
+    // point is inside it; a control with a click of its own (a radio button)
+    // carries that out too (ClickFromModel). No window-system event is made.
     void SimulateClick(TShiftState shift, int x, int y);
     // A left-button release at (x, y) as the model takes one (WM_LBUTTONUP): a
     // press the control holds ends, its widget lets the mouse go, MouseUp runs;
@@ -234,6 +236,17 @@ public:
     void SendToBack();
     QPoint ClientToScreen(const QPoint& p) const;
     QPoint ScreenToClient(const QPoint& p) const;
+    // A point of this control in the coordinates of parent (null: the direct
+    // parent), which must hold this control at some depth (EInvalidOperation
+    // otherwise); the point unchanged while either has no widget.
+    QPoint ClientToParent(const QPoint& p, const TWinControl* parent = nullptr) const;
+    // The control shown at (x, y) of this control: the deepest visible child
+    // control there, else this control; null outside it.
+    TControl* ControlAt(int x, int y) const;
+    // Repaints held while many children move at once, so they show together.
+    // Holds nest; the last EnableRedraw repaints.
+    void DisableRedraw();
+    void EnableRedraw();
 
     int HelpContext = 0;
     TNotifyEvent OnClick;
@@ -266,6 +279,11 @@ protected:
     // A left press and release inside the control is a click (for controls whose
     // widget has no click of its own: labels, panels, self-drawn controls).
     void SetClickOnRelease(bool on) { FClickOnRelease = on; }
+    // What SimulateClick does. The default runs the model's press and release
+    // (and the click on release); a windowed control takes the focus first. A
+    // class whose widget has a click of its own overrides this to carry it out
+    // on its widget after the inherited steps, as a real release would.
+    virtual void ClickFromModel(TShiftState shift, int x, int y);
 
     // Routes input events of another widget (a viewport, an embedded editor) to
     // this control, as those of its handle are.
@@ -312,6 +330,7 @@ private:
     TAlign FAlign = alNone;
     bool FClickOnRelease = false;
     bool FPressed = false;
+    int FRedrawHolds = 0;
     QRect FNotifiedBounds;
     QPointer<QObject> FPopupMenu;
     void LeftPress(TMouseButton button, TShiftState shift, int x, int y);
@@ -394,6 +413,7 @@ signals:
 
 protected:
     TWinControl(TComponent* AOwner, QWidget* handle);
+    void ClickFromModel(TShiftState shift, int x, int y) override;
     bool WidgetEvent(QWidget* widget, QEvent* event) override;
     void FontChanged() override;
     void ColorChanged() override;

@@ -74,7 +74,7 @@ constexpr int kButtonHeight = 14;
 constexpr int kButtonSpacing = 4;
 constexpr int kIconSize = 32;
 
-bool HasButton(TMsgDlgButtons buttons, TMsgDlgBtn b) { return (buttons & MsgDlgButton(b)) != 0; }
+bool HasButton(TMsgDlgButtons buttons, TMsgDlgBtn b) { return buttons.Contains(b); }
 
 }  // namespace
 

@@ -307,8 +307,6 @@ TCustomGrid::~TCustomGrid() {
     if (FEditor) FEditor->removeEventFilter(this);
 }
 
-QTableView* TCustomGrid::View() const { return FView; }
-
 void TCustomGrid::SetColCount(int count) {
     count = std::max(1, count);
     if (count == FColCount) return;
@@ -589,8 +587,6 @@ void TCustomGrid::SetEditorMode(bool on) {
     else
         HideEditor();
 }
-
-QWidget* TCustomGrid::InplaceEditor() const { return FEditor.data(); }
 
 void TCustomGrid::ShowEditor() {
     if (FEditor || !CanEditShow()) return;

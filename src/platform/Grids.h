@@ -15,7 +15,6 @@
 #include "platform/Controls.h"
 
 class QPainter;
-class QTableView;
 
 namespace kv {
 
@@ -146,8 +145,6 @@ public:
     // The in-place editor is shown on the current cell.
     bool EditorMode() const;
     void SetEditorMode(bool on);
-    // The editor while it is shown, else null (for tests and owner-drawn forms).
-    QWidget* InplaceEditor() const;
     // The painter while a cell is drawn, else null.
     QPainter* Canvas() const { return FCanvas; }
     // The cell at a point of the grid's client area, (-1, -1) when none.
@@ -158,8 +155,6 @@ public:
 
     // Presses the button of the current cell's editor.
     virtual void EditButtonClick();
-
-    QTableView* View() const;
 
     TSelectCellEvent OnSelectCell;
     TNotifyEvent OnTopLeftChanged;

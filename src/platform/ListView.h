@@ -267,9 +267,6 @@ public:
     // order holds every item of the list once.
     bool ArrangeItems(const std::vector<TListItem*>& order);
 
-    // The Qt view that shows the items now (a tree view for vsReport).
-    QAbstractItemView* View() const;
-
     TLVChangeEvent OnChange;
     TLVChangingEvent OnChanging;
     TLVSelectItemEvent OnSelectItem;
@@ -305,6 +302,8 @@ private:
     friend class TListViewModel;
     friend class TListDelegate;
     template <class> friend class TItemViewOf;
+    // The Qt view that shows the items now (a tree view for vsReport), null between views.
+    QAbstractItemView* View() const;
     void BeginUpdate();
     void EndUpdate();
     void CreateView();

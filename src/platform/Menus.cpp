@@ -11,6 +11,7 @@
 #include "platform/Forms.h"
 #include "platform/Graphics.h"
 #include "platform/ImgList.h"
+#include "qt/MenuWidgets.h"
 
 namespace kv {
 
@@ -386,8 +387,6 @@ bool TMenu::IsShortCut(std::uint16_t key, TShiftState shift) {
 
 TPopupMenu::TPopupMenu(TComponent* AOwner) : TMenu(AOwner) {}
 
-QMenu* TPopupMenu::Menu() const { return Items()->SubMenu(); }
-
 void TPopupMenu::DoPopup() {
     if (OnPopup) OnPopup(this);
 }
@@ -398,7 +397,7 @@ void TPopupMenu::Popup(int x, int y) {
     DoPopup();
     if (!alive) return;
     RefreshItems();
-    Menu()->popup(FPopupPoint);
+    TMenuWidgets::Menu(this)->popup(FPopupPoint);
 }
 
 }  // namespace kv

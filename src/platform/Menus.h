@@ -1,6 +1,7 @@
 // Menus: a tree of menu items (captions, check marks, radio groups, shortcuts,
-// pictures) under a menu component. A pop-up menu shows its tree through a QMenu;
-// a control whose PopupMenu is set pops it up on a right click.
+// pictures) under a menu component. A pop-up menu shows its tree through Qt menus
+// (their side is in qt/MenuWidgets.h); a control whose PopupMenu is set pops it up
+// on a right click.
 #pragma once
 
 #include <QPointer>
@@ -108,16 +109,12 @@ public:
     // Checks an auto-check item, then raises OnClick; nothing when disabled.
     virtual void Click();
 
-    // The action that shows the item in a QMenu, and the QMenu of the items
-    // below it (null while it has none).
-    QAction* Action() const { return FAction; }
-    QMenu* SubMenu() const { return FSubMenu; }
-
     int HelpContext = 0;
     TNotifyEvent OnClick;
 
 private:
     friend class TMenu;
+    friend struct TMenuWidgets;
     void RebuildSubMenu();
     void UpdateAction();
     void UpdateTree();
@@ -191,8 +188,6 @@ public:
     TComponent* PopupComponent() const { return FPopupComponent; }
     void SetPopupComponent(TComponent* component) { FPopupComponent = component; }
     QPoint PopupPoint() const { return FPopupPoint; }
-    // The QMenu that shows the items (tests reach the shown menu through it).
-    QMenu* Menu() const;
 
     TNotifyEvent OnPopup;
 

@@ -167,8 +167,6 @@ TPageControl::~TPageControl() {
     FActivePage = nullptr;
 }
 
-QTabBar* TPageControl::TabBar() const { return FTabBar; }
-
 TTabSheet* TPageControl::Pages(int index) const {
     if (index < 0 || index >= PageCount()) throw std::out_of_range("Page index out of bounds");
     return FPages[static_cast<size_t>(index)];

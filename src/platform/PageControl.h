@@ -14,7 +14,6 @@
 #include "platform/ImgList.h"
 
 class QPainter;
-class QTabBar;
 
 namespace kv {
 
@@ -139,7 +138,6 @@ public:
     QRect DisplayRect() const;
     // While tabs are being drawn: the painter to draw with; null otherwise.
     QPainter* Canvas() const { return FCanvas; }
-    QTabBar* TabBar() const;
 
     TNotifyEvent OnChange;
     TTabChangingEvent OnChanging;

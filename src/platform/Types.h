@@ -93,9 +93,34 @@ Q_FLAG_NS(TShiftState)
 
 using namespace Enums;
 
-// Button sets of the message dialog are bit sets over TMsgDlgBtn (bit n = value n).
-using TMsgDlgButtons = std::uint32_t;
-constexpr TMsgDlgButtons MsgDlgButton(TMsgDlgBtn b) { return 1u << static_cast<unsigned>(b); }
+// A set of message dialog buttons. A single button becomes a set only when asked
+// (TMsgDlgButtons(mbOK) or MsgDlgButton(mbOK)), never from a number, so a button
+// cannot be taken for the set whose bits its value happens to spell; sets combine
+// with | and are tested with Contains.
+class TMsgDlgButtons {
+public:
+    constexpr TMsgDlgButtons() = default;
+    constexpr explicit TMsgDlgButtons(TMsgDlgBtn b) : FBits(Bit(b)) {}
+
+    constexpr bool Contains(TMsgDlgBtn b) const { return (FBits & Bit(b)) != 0; }
+    constexpr bool Empty() const { return FBits == 0; }
+
+    friend constexpr TMsgDlgButtons operator|(TMsgDlgButtons a, TMsgDlgButtons b) { return FromBits(a.FBits | b.FBits); }
+    friend constexpr TMsgDlgButtons operator|(TMsgDlgButtons a, TMsgDlgBtn b) { return FromBits(a.FBits | Bit(b)); }
+    constexpr TMsgDlgButtons& operator|=(TMsgDlgButtons other) { return *this = *this | other; }
+    constexpr TMsgDlgButtons& operator|=(TMsgDlgBtn b) { return *this = *this | b; }
+    friend constexpr bool operator==(TMsgDlgButtons, TMsgDlgButtons) = default;
+
+private:
+    static constexpr std::uint32_t Bit(TMsgDlgBtn b) { return 1u << static_cast<unsigned>(b); }
+    static constexpr TMsgDlgButtons FromBits(std::uint32_t bits) {
+        TMsgDlgButtons set;
+        set.FBits = bits;
+        return set;
+    }
+    std::uint32_t FBits = 0;
+};
+constexpr TMsgDlgButtons MsgDlgButton(TMsgDlgBtn b) { return TMsgDlgButtons(b); }
 
 // Modal results keep the classic numbers.
 using TModalResult = int;

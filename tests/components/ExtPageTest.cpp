@@ -128,7 +128,7 @@ protected:
 
     // Paints the tab row on a recording device.
     RecordingEngine& PaintTabs() {
-        QTabBar* bar = form->pc->TabBar();
+        QTabBar* bar = test::WidgetOf<QTabBar>(form->pc);
         device = std::make_unique<RecordingDevice>(bar->size());
         QPainter painter(device.get());
         bar->render(&painter);
@@ -189,11 +189,11 @@ TEST_F(ExtPageTest, EachVisibleTabDrawsItsPageCaption) {
     for (const Case& c : cases) {
         for (int i = 0; i < 3; ++i) form->sheets[i]->SetTabVisible(!c.Hidden[i]);
         form->pc->SetActivePage(form->sheets[c.ActiveSheet]);
-        ASSERT_EQ(form->pc->TabBar()->count(), static_cast<int>(c.Tabs.size())) << c.Name;
+        ASSERT_EQ(test::WidgetOf<QTabBar>(form->pc)->count(), static_cast<int>(c.Tabs.size())) << c.Name;
         const RecordingEngine& drawn = PaintTabs();
         EXPECT_EQ(drawn.Texts.size(), c.Tabs.size()) << c.Name;
         for (int tab = 0; tab < static_cast<int>(c.Tabs.size()); ++tab) {
-            const QRect rect = form->pc->TabBar()->tabRect(tab);
+            const QRect rect = test::WidgetOf<QTabBar>(form->pc)->tabRect(tab);
             const DrawnText* text = TextIn(drawn, rect);
             ASSERT_NE(text, nullptr) << c.Name << " tab " << tab;
             EXPECT_EQ(text->Text, c.Tabs[tab]) << c.Name << " tab " << tab;

@@ -18,6 +18,7 @@
 #include "components/KvRadioButton.h"
 #include "components/KvRadioGroup.h"
 #include "platform/Dialogs.h"
+#include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
 #include "FormTestSupport.h"
@@ -132,6 +133,9 @@ TEST_F(RadioForm, MouseClicksCheckAndADoubleClickIsReported) {
     kv[2]->OnDblClick = [&](TObject*) { ++dbl; };
     SimulateClick(kv[2], MK_LBUTTON, OnTheCircle(kv[2]));
     EXPECT_TRUE(kv[2]->Checked());
+    EXPECT_TRUE(test::WidgetOf<QRadioButton>(kv[2])->isChecked());
+    // The click takes the focus, as a real one does.
+    EXPECT_EQ(form->ActiveControl(), kv[2]);
     SimulateClick(kv[2], MK_LBUTTON, OnTheCircle(kv[2]));  // already checked: stays, no click
     EXPECT_TRUE(test::WidgetOf<QRadioButton>(kv[2])->isChecked());
     SimulateClick(kv[0], MK_LBUTTON, OnTheCircle(kv[0]));
@@ -272,6 +276,27 @@ TEST(KvRadioGroup, RightToLeftMirrorsTheColumnsAndFontAndSizeRearrange) {
     EXPECT_EQ(group.Buttons(0)->Top(), tall + 1 + ((h + 65 - tall - 5) % 2) / 2);
 }
 
+TEST(KvRadioGroup, ArrangingInsideAParentThatHoldsItsRepaintsLeavesTheGroupRepainting) {
+    TPanel panel(nullptr);
+    panel.SetBounds(0, 0, 300, 200);
+    auto* group = new TKvRadioGroup(&panel);
+    group->SetParent(&panel);
+    group->Items()->SetCommaText("a,b,c");
+    // The group arranges its buttons (holding its own repaints) while the panel
+    // holds the repaints of everything in it.
+    panel.DisableRedraw();
+    group->SetBounds(10, 10, 200, 120);
+    panel.EnableRedraw();
+    EXPECT_TRUE(test::WidgetOf<QWidget>(group)->updatesEnabled());
+    // Holds nest: only the last release repaints again.
+    group->DisableRedraw();
+    group->DisableRedraw();
+    group->EnableRedraw();
+    EXPECT_FALSE(test::WidgetOf<QWidget>(group)->updatesEnabled());
+    group->EnableRedraw();
+    EXPECT_TRUE(test::WidgetOf<QWidget>(group)->updatesEnabled());
+}
+
 TEST(KvRadioGroup, ItemIndexIsClampedToTheButtons) {
     struct Case {
         int Items;
@@ -365,6 +390,7 @@ protected:
 TEST_F(GroupOnForm, ClickingAButtonSelectsItAndRaisesTheGroupsClick) {
     SimulateClick(group->Buttons(2), MK_LBUTTON, OnTheCircle(group->Buttons(2)));
     EXPECT_EQ(group->ItemIndex(), 2);
+    EXPECT_EQ(form->ActiveControl(), group->Buttons(2));
     SimulateClick(group->Buttons(0), MK_LBUTTON, OnTheCircle(group->Buttons(0)));
     EXPECT_EQ(group->ItemIndex(), 0);
     EXPECT_FALSE(group->Buttons(2)->Checked());

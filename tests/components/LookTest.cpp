@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFontMetrics>
 #include <QImage>
+#include <QTabBar>
 
 #include <gtest/gtest.h>
 
@@ -81,7 +82,7 @@ TEST_F(LookTest, TabsAreOneSizeAndTheActiveFaceSitsTwoPixelsInside) {
     QFont bold = pages->Font()->ToQFont();
     bold.setBold(true);
     const int longest = QFontMetrics(bold).horizontalAdvance(QStringLiteral("系统选项设定"));
-    ASSERT_EQ(pages->TabBar()->count(), 2);
+    ASSERT_EQ(test::WidgetOf<QTabBar>(pages)->count(), 2);
     const QRect shortTab = pages->TabRect(0);
     const QRect longTab = pages->TabRect(1);
     EXPECT_EQ(shortTab.width(), longTab.width());

@@ -990,7 +990,7 @@ TEST_F(SelectPanelTest, ListTakesTheFocusBeforeItActsOnAPress) {
     form->Show();
     panel->SetStyle(sp_Discrete);
     panel->ListView()->AddRow({"a"});
-    QWidget* viewport = panel->ListView()->View()->viewport();
+    QWidget* viewport = test::WidgetOf<QAbstractItemView>(panel->ListView())->viewport();
     auto press = [&] {
         QMouseEvent e(QEvent::MouseButtonPress, QPointF(5, 5), viewport->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);

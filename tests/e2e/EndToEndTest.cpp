@@ -66,7 +66,7 @@ TEST_F(EndToEndTest, AHostFillsTheDialogInItsModalRunAndARequestPressesOk) {
     QStringList offered;
     lookupAnswer_ = [&](QDialog& dialog) {
         auto& lookup = dynamic_cast<TLookupDialog&>(dialog);
-        lookup.FilterEdit()->setText(u"C01"_s);
+        lookup.SetFilterText(u"C01"_s);
         EXPECT_TRUE(lookup.SelectVisibleRows({0, 1, 2}));
         return static_cast<int>(QDialog::Accepted);
     };
@@ -215,7 +215,7 @@ TEST_F(EndToEndTest, ASchemeWithADynamicDateOpensInAFreshDialogWithTheDateMoved)
     ModalScript script(Module());
     lookupAnswer_ = [](QDialog& dialog) {
         auto& lookup = dynamic_cast<TLookupDialog&>(dialog);
-        lookup.FilterEdit()->setText(u"C01"_s);
+        lookup.SetFilterText(u"C01"_s);
         EXPECT_TRUE(lookup.SelectVisibleRows({1, 2}));
         return static_cast<int>(QDialog::Accepted);
     };

@@ -431,7 +431,7 @@ TEST_F(BaseGeneTest, LookupRowsGoIntoTheListAndTheEdits) {
     form->sp01->SetStyle(TSelectPanel::sp_Discrete);
     answer = [](QDialog& d) {
         auto& lookup = dynamic_cast<TLookupDialog&>(d);
-        lookup.FilterEdit()->setText(u"C01"_s);
+        lookup.SetFilterText(u"C01"_s);
         EXPECT_TRUE(lookup.SelectVisibleRows({0, 1, 2}));
         return static_cast<int>(QDialog::Accepted);
     };

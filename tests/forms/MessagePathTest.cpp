@@ -387,13 +387,13 @@ TEST_F(MessagePathTest, MessagesByIdTakeTheKindsTypeAndButtonsOrTheCallers) {
         std::vector<QString> offered;
         TModalResult result;
     } cases[] = {
-        {"C", 0, "Cancel", mtWarning, Names({"OK", "Cancel"}), mrCancel},
-        {"D", 0, "No", mtWarning, Names({"Yes", "No", "Cancel"}), mrNo},
-        {"E", 0, "OK", mtError, Names({"OK"}), mrOk},
-        {"I", 0, "OK", mtInformation, Names({"OK"}), mrOk},
-        {"Q", 0, "OK", mtConfirmation, Names({"OK", "Cancel"}), mrOk},
-        {"W", 0, "Cancel", mtWarning, Names({"OK", "Cancel"}), mrCancel},
-        {"R", 0, "OK", mtCustom, Names({"OK"}), mrOk},
+        {"C", {}, "Cancel", mtWarning, Names({"OK", "Cancel"}), mrCancel},
+        {"D", {}, "No", mtWarning, Names({"Yes", "No", "Cancel"}), mrNo},
+        {"E", {}, "OK", mtError, Names({"OK"}), mrOk},
+        {"I", {}, "OK", mtInformation, Names({"OK"}), mrOk},
+        {"Q", {}, "OK", mtConfirmation, Names({"OK", "Cancel"}), mrOk},
+        {"W", {}, "Cancel", mtWarning, Names({"OK", "Cancel"}), mrCancel},
+        {"R", {}, "OK", mtCustom, Names({"OK"}), mrOk},
         {"Q", mbYesNo, "Yes", mtConfirmation, Names({"Yes", "No"}), mrYes},
         {"E", mbAbortRetryIgnore, "Retry", mtError, Names({"Abort", "Retry", "Ignore"}), mrRetry},
     };
@@ -503,7 +503,7 @@ TEST_F(MessagePathTest, ButtonCaptionsAndFontFollowTheInterfaceCodePage) {
           u"Yes to &All"_s, u"&Help"_s},
          134},
     };
-    TMsgDlgButtons all = 0;
+    TMsgDlgButtons all;
     for (int b = mbYes; b <= mbHelp; ++b) all |= MsgDlgButton(static_cast<TMsgDlgBtn>(b));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ui);

@@ -70,11 +70,11 @@ TEST_F(PageFixture, PagesAreSheetsInOrderAndTheFirstBecomesActive) {
     EXPECT_EQ(pc->ActivePage(), form->sheets[0]);
     EXPECT_EQ(form->sheets[2]->PageIndex(), 2);
     EXPECT_EQ(form->sheets[1]->PageControl(), pc);
-    EXPECT_EQ(pc->TabBar()->count(), 3);
-    EXPECT_EQ(pc->TabBar()->tabText(1), "Page 2");
+    EXPECT_EQ(test::WidgetOf<QTabBar>(pc)->count(), 3);
+    EXPECT_EQ(test::WidgetOf<QTabBar>(pc)->tabText(1), "Page 2");
     form->sheets[2]->SetPageIndex(0);
     EXPECT_EQ(pc->Pages(0), form->sheets[2]);
-    EXPECT_EQ(pc->TabBar()->tabText(0), "Page 3");
+    EXPECT_EQ(test::WidgetOf<QTabBar>(pc)->tabText(0), "Page 3");
     // Leaving the page control takes the sheet out of the pages.
     form->sheets[2]->SetPageControl(nullptr);
     EXPECT_EQ(pc->PageCount(), 2);
@@ -131,9 +131,9 @@ TEST_F(PageFixture, TabIndexCountsVisibleTabsOnly) {
             pc->setProperty("ActivePageIndex", c.setActivePageIndex);
         EXPECT_EQ(pc->ActivePageIndex(), c.activePageIndex);
         EXPECT_EQ(pc->property("TabIndex").toInt(), c.tabIndex);
-        EXPECT_EQ(pc->TabBar()->count(), c.tabCount);
+        EXPECT_EQ(test::WidgetOf<QTabBar>(pc)->count(), c.tabCount);
         if (c.tabIndex >= 0) {
-            EXPECT_EQ(pc->TabBar()->currentIndex(), c.tabIndex);
+            EXPECT_EQ(test::WidgetOf<QTabBar>(pc)->currentIndex(), c.tabIndex);
         }
         // Changes made in code raise no events.
         EXPECT_EQ(changes, 0);
@@ -172,7 +172,7 @@ TEST_F(PageFixture, UserTabChoiceAsksOnChangingWhichCanRefuse) {
         allowChange = allow;
     };
     pc->OnChange = [&](TObject*) { log.push_back("change to " + std::to_string(pc->ActivePageIndex())); };
-    QTabBar* bar = pc->TabBar();
+    QTabBar* bar = test::WidgetOf<QTabBar>(pc);
     ClickAt(bar, bar->tabRect(2).center());
     EXPECT_EQ(pc->ActivePageIndex(), 0);
     EXPECT_EQ(bar->currentIndex(), 0);
@@ -262,7 +262,7 @@ TEST(PageControl, PublishedPropertiesAndEventsByName) {
     EXPECT_TRUE(pc.setProperty("Style", "tsButtons"));
     EXPECT_EQ(pc.Style(), tsButtons);
     EXPECT_TRUE(pc.setProperty("TabPosition", "tpBottom"));
-    EXPECT_EQ(pc.TabBar()->shape(), QTabBar::RoundedSouth);
+    EXPECT_EQ(test::WidgetOf<QTabBar>(&pc)->shape(), QTabBar::RoundedSouth);
     bool called = false;
     pc.setProperty("OnChange", QVariant::fromValue(TNotifyEvent([&](TObject*) { called = true; })));
     ASSERT_TRUE(pc.OnChange);
@@ -298,7 +298,7 @@ struct ListFixture : ::testing::Test {
             for (size_t i = 1; i < row.size(); ++i) item->SubItems()->Add(row[i]);
         }
     }
-    QAbstractItemModel* Model() const { return lv->View()->model(); }
+    QAbstractItemModel* Model() const { return test::WidgetOf<QAbstractItemView>(lv)->model(); }
     QString Cell(int row, int column) const { return Model()->index(row, column).data().toString(); }
     std::vector<QString> Captions() const {
         std::vector<QString> out;
@@ -339,7 +339,7 @@ TEST_F(ListFixture, EveryViewStyleShowsTheItemsWithTheirSubItems) {
         SCOPED_TRACE(static_cast<int>(c.style));
         lv->setProperty("ViewStyle", QVariant::fromValue(c.style));
         ASSERT_EQ(lv->ViewStyle(), c.style);
-        QAbstractItemView* view = lv->View();
+        QAbstractItemView* view = test::WidgetOf<QAbstractItemView>(lv);
         ASSERT_TRUE(view);
         EXPECT_TRUE(view->isVisible());
         EXPECT_EQ(qobject_cast<QTreeView*>(view) != nullptr, c.tree);
@@ -418,7 +418,7 @@ TEST_F(ListFixture, UserSelectionRaisesSelectAndChangeEventsInOrder) {
     };
     int clicks = 0;
     lv->OnClick = [&](TObject*) { ++clicks; };
-    QAbstractItemView* view = lv->View();
+    QAbstractItemView* view = test::WidgetOf<QAbstractItemView>(lv);
     view->scrollToTop();
     ClickAt(view->viewport(), view->visualRect(Model()->index(1, 1)).center());
     EXPECT_EQ(log, (std::vector<std::string>{"B02+"}));
@@ -457,7 +457,7 @@ TEST_F(ListFixture, SelectionInCodeFollowsSingleAndMultiSelect) {
     EXPECT_EQ(lv->SelCount(), 3);
     EXPECT_EQ(lv->Selected(), lv->Items()->Item(1));
     EXPECT_EQ(lv->GetNextItem(lv->Items()->Item(1), true), lv->Items()->Item(2));
-    QItemSelectionModel* sel = lv->View()->selectionModel();
+    QItemSelectionModel* sel = test::WidgetOf<QAbstractItemView>(lv)->selectionModel();
     EXPECT_TRUE(sel->isSelected(Model()->index(3, 0)));
     // Deleting a selected item keeps the count right.
     lv->Items()->Item(1)->Delete();
@@ -550,7 +550,7 @@ TEST_F(ListFixture, UpdatesBetweenBeginAndEndReachTheViewOnce) {
     EXPECT_EQ(Model()->rowCount(), 2000);
     EXPECT_EQ(Model()->columnCount(), 2);
     EXPECT_EQ(Cell(1999, 1), "x");
-    EXPECT_TRUE(lv->View()->selectionModel()->isSelected(Model()->index(1500, 0)));
+    EXPECT_TRUE(test::WidgetOf<QAbstractItemView>(lv)->selectionModel()->isSelected(Model()->index(1500, 0)));
     // Outside an update each row is announced on its own.
     lv->Items()->Add();
     EXPECT_EQ(inserted, 1);
@@ -618,7 +618,7 @@ TEST_F(ListFixture, TheOutermostUpdateEndLetsTheListViewChangeItemsFirst) {
     sorting->SetViewStyle(vsReport);
     sorting->Columns()->Add()->SetCaption("Code");
     int resets = 0;
-    QObject::connect(sorting->View()->model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(test::WidgetOf<QAbstractItemView>(sorting)->model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
     sorting->Items()->BeginUpdate();
     sorting->Items()->BeginUpdate();
     for (const char* caption : {"c", "a", "b"}) sorting->Items()->Add()->SetCaption(caption);
@@ -628,14 +628,14 @@ TEST_F(ListFixture, TheOutermostUpdateEndLetsTheListViewChangeItemsFirst) {
     sorting->Items()->EndUpdate();
     EXPECT_EQ(sorting->endings, 1);
     EXPECT_EQ(resets, 1);
-    EXPECT_EQ(sorting->View()->model()->index(0, 0).data().toString(), "a");
-    EXPECT_EQ(sorting->View()->model()->index(2, 0).data().toString(), "c");
+    EXPECT_EQ(test::WidgetOf<QAbstractItemView>(sorting)->model()->index(0, 0).data().toString(), "a");
+    EXPECT_EQ(test::WidgetOf<QAbstractItemView>(sorting)->model()->index(2, 0).data().toString(), "c");
 }
 
 TEST_F(ListFixture, ColumnWidthsHonourLimitsAndAutoSize) {
     lv->SetViewStyle(vsReport);
     Fill({{"A01", "A rather long name for the column", "1"}});
-    auto* header = static_cast<QTreeView*>(lv->View())->header();
+    auto* header = test::WidgetOf<QTreeView>(lv)->header();
     TListColumn* c = lv->Column(0);
     c->SetWidth(80);
     EXPECT_EQ(header->sectionSize(0), 80);
@@ -651,7 +651,7 @@ TEST_F(ListFixture, ColumnWidthsHonourLimitsAndAutoSize) {
     EXPECT_EQ(header->sectionSize(0), 120);
     // -1 fits the contents, -2 the contents and the caption.
     lv->Column(1)->SetWidth(-1);
-    const QFontMetrics fm(lv->View()->font());
+    const QFontMetrics fm(test::WidgetOf<QAbstractItemView>(lv)->font());
     EXPECT_GE(lv->Column(1)->Width(), fm.horizontalAdvance("A rather long name for the column"));
     lv->Column(2)->SetCaption("A wide caption");
     lv->Column(2)->SetWidth(-2);

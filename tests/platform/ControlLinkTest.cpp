@@ -177,6 +177,35 @@ TEST(ControlClick, SimulateClickRunsTheModelsPressReleaseAndClickWithoutWidgetEv
     }
 }
 
+TEST(ControlGeometry, ControlAtFindsTheDeepestChildAndClientToParentMapsUpTheChain) {
+    auto* form = TForm::Create<LinkForm>();
+    auto* memo = CreateNamed<TMemo>(form, "memo");
+    memo->SetParent(form->panel);
+    memo->SetBounds(20, 30, 60, 40);
+    form->Show();
+    TCustomControl* panel = form->panel;  // 120 x 100; "inner" at (0, 0) 50 x 21
+    const struct {
+        const char* Name;
+        QPoint At;
+        TControl* Want;
+    } hits[] = {
+        {"on a child", {10, 10}, form->inner},
+        {"on a child's inner widget (the memo's viewport)", {50, 50}, memo},
+        {"on no child", {100, 90}, panel},
+        {"left of it", {-1, 5}, nullptr},
+        {"right of it", {120, 5}, nullptr},
+    };
+    for (const auto& h : hits) EXPECT_EQ(panel->ControlAt(h.At.x(), h.At.y()), h.Want) << h.Name;
+    EXPECT_EQ(form->ControlAt(170, 20), form->inner);
+
+    EXPECT_EQ(memo->ClientToParent(QPoint(1, 2)), QPoint(21, 32));
+    EXPECT_EQ(memo->ClientToParent(QPoint(1, 2), panel), QPoint(21, 32));
+    EXPECT_EQ(form->inner->ClientToParent(QPoint(3, 4)), QPoint(3, 4));
+    // A control that does not hold it is no parent to map to.
+    EXPECT_THROW(memo->ClientToParent(QPoint(1, 2), form->e1), EInvalidOperation);
+    form->Free();
+}
+
 TEST(ControlClick, APostedLeftButtonUpEndsAPressAndNeverClicks) {
     auto* form = TForm::Create<LinkForm>();
     form->Show();

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <type_traits>
 #include <vector>
 
 #include "platform/Dialogs.h"
@@ -27,7 +28,7 @@ struct DriverGuard {
 };
 
 TMsgDlgButtons Set(std::initializer_list<TMsgDlgBtn> list) {
-    TMsgDlgButtons set = 0;
+    TMsgDlgButtons set;
     for (TMsgDlgBtn b : list) set |= MsgDlgButton(b);
     return set;
 }
@@ -58,7 +59,14 @@ TEST(MessageDialog, ButtonsByNameInClassicOrderWithDefaultAndCancel) {
         {mbAbortRetryIgnore, {"Abort", "Retry", "Ignore"}, "Retry", ""},
         {Set({mbOK, mbHelp}), {"OK", "Help"}, "OK", "OK"},
         {Set({mbYes, mbYesToAll, mbNo, mbNoToAll, mbAll}), {"Yes", "No", "All", "NoToAll", "YesToAll"}, "Yes", "No"},
+        // A single button made a set by hand is that button, not the set its
+        // value would spell as bits.
+        {TMsgDlgButtons(mbOK), {"OK"}, "OK", "OK"},
+        {TMsgDlgButtons(mbYes) | mbNo, {"Yes", "No"}, "Yes", "No"},
     };
+    // A number or a lone button never passes for a set.
+    static_assert(!std::is_convertible_v<TMsgDlgBtn, TMsgDlgButtons>);
+    static_assert(!std::is_constructible_v<TMsgDlgButtons, unsigned>);
     for (const SetCase& c : cases) {
         SCOPED_TRACE(c.names.join(",").toStdString());
         TForm* form = CreateMessageDialog("text", mtConfirmation, c.buttons);
@@ -92,7 +100,7 @@ TEST(MessageDialog, EveryButtonHasItsCaptionAndResult) {
         {mbNoToAll, "NoToAll", "N&o to All", mrNoToAll}, {mbYesToAll, "YesToAll", "Yes to &All", mrYesToAll},
         {mbHelp, "Help", "&Help", mrNone},
     };
-    TMsgDlgButtons all = 0;
+    TMsgDlgButtons all;
     for (const Case& c : cases) all |= MsgDlgButton(c.b);
     TForm* form = CreateMessageDialog("all buttons", mtInformation, all);
     for (const Case& c : cases) {

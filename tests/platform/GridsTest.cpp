@@ -26,12 +26,21 @@ namespace {
 using test::SendKey;
 
 
+QTableView* ViewOf(const TCustomGrid* grid) { return test::WidgetOf<QTableView>(grid); }
+
+// The in-place editor while it is open (the view keeps it as the widget of the
+// edited cell, which is the current one), else null.
+QWidget* InplaceEditor(const TCustomGrid* grid) {
+    QTableView* view = ViewOf(grid);
+    return view->indexWidget(view->currentIndex());
+}
+
 // Where keys typed now arrive: the open editor, else the grid.
-QWidget* KeyTarget(TStringGrid* grid) { return grid->InplaceEditor() ? grid->InplaceEditor() : grid->Handle(); }
+QWidget* KeyTarget(TStringGrid* grid) { return InplaceEditor(grid) ? InplaceEditor(grid) : grid->Handle(); }
 
 void Click(TStringGrid* grid, int col, int row) {
     const QRect r = grid->CellRect(col, row);
-    QWidget* vp = grid->View()->viewport();
+    QWidget* vp = ViewOf(grid)->viewport();
     const QPoint at = vp->mapFrom(grid->Handle(), r.center());
     QMouseEvent press(QEvent::MouseButtonPress, at, vp->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(vp, &press);
@@ -235,7 +244,7 @@ TEST(StringGrid, OnSelectCellRefusesMovesFromCodeKeysAndMouse) {
     EXPECT_EQ(QPoint(g->Col(), g->Row()), QPoint(3, 4));
     EXPECT_EQ(asked, (std::vector<QPoint>{{1, 3}, {1, 2}, {1, 3}, {2, 3}, {3, 4}}));
     // The view's current index never shows a refused cell.
-    EXPECT_EQ(g->View()->currentIndex().row() + 1, 4);
+    EXPECT_EQ(ViewOf(g)->currentIndex().row() + 1, 4);
 }
 
 TEST(StringGrid, KeysMoveTheCurrentCellAndTabsStayInsideOnlyWithGoTabs) {
@@ -303,7 +312,7 @@ TEST(StringGrid, TypingEditsTheCellAndEveryChangeReachesOnSetEditText) {
     // Escape undoes the edit.
     SendKey(g->Handle(), Qt::Key_F2);
     ASSERT_TRUE(g->EditorMode());
-    auto* line = qobject_cast<QLineEdit*>(g->InplaceEditor());
+    auto* line = qobject_cast<QLineEdit*>(InplaceEditor(g));
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->text(), "xy");
     SendKey(line, Qt::Key_Z, Qt::NoModifier, "z");
@@ -332,7 +341,7 @@ TEST(StringGrid, OnGetEditTextShapesTheEditorAndCodeUpdatesAnOpenEditor) {
     g->OnGetEditText = [](TObject*, int, int, QString& value) { value.remove('.'); };
     f.ShowFocused();
     g->SetEditorMode(true);
-    auto* line = qobject_cast<QLineEdit*>(g->InplaceEditor());
+    auto* line = qobject_cast<QLineEdit*>(InplaceEditor(g));
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->text(), "1250");
     EXPECT_EQ(g->Cells(1, 1), "12.50");  // opening does not write
@@ -357,14 +366,14 @@ TEST(StringGrid, PickListAndEllipsisEditors) {
     form->Show();
     g->SetFocus();
     g->SetEditorMode(true);
-    auto* combo = qobject_cast<QComboBox*>(g->InplaceEditor());
+    auto* combo = qobject_cast<QComboBox*>(InplaceEditor(g));
     ASSERT_NE(combo, nullptr);
     EXPECT_EQ(combo->count(), 2);
     combo->setCurrentIndex(1);
     EXPECT_EQ(g->Cells(1, 1), "N");
     g->SetCol(2);
     g->SetEditorMode(true);
-    auto* line = qobject_cast<QLineEdit*>(g->InplaceEditor());
+    auto* line = qobject_cast<QLineEdit*>(InplaceEditor(g));
     ASSERT_NE(line, nullptr);
     auto* button = line->findChild<QAction*>("EditButton");
     ASSERT_NE(button, nullptr);

@@ -14,6 +14,7 @@
 #include "platform/Graphics.h"
 #include "platform/Menus.h"
 #include "platform/StdCtrls.h"
+#include "qt/MenuWidgets.h"
 
 namespace kv {
 namespace {
@@ -40,7 +41,7 @@ struct ViewMenuForm {
         items[0]->SetChecked(true);
     }
     ~ViewMenuForm() {
-        if (QMenu* m = menu->Menu()) m->hide();
+        if (QMenu* m = TMenuWidgets::Menu(menu)) m->hide();
         form->Free();
     }
     TForm* form;
@@ -63,11 +64,11 @@ TEST(Menus, ItemTreeAddInsertDeleteAndFree) {
     TMenuItem* sub = NewItem(f.form, "sub", "Sub");
     f.items[3]->Add(sub);
     EXPECT_EQ(f.items[3]->Count(), 1);
-    EXPECT_NE(f.items[3]->SubMenu(), nullptr);
-    EXPECT_EQ(f.items[3]->Action()->menu(), f.items[3]->SubMenu());
+    EXPECT_NE(TMenuWidgets::SubMenu(f.items[3]), nullptr);
+    EXPECT_EQ(TMenuWidgets::Action(f.items[3])->menu(), TMenuWidgets::SubMenu(f.items[3]));
     root->Insert(0, sub);
     EXPECT_EQ(f.items[3]->Count(), 0);
-    EXPECT_EQ(f.items[3]->SubMenu(), nullptr);
+    EXPECT_EQ(TMenuWidgets::SubMenu(f.items[3]), nullptr);
     EXPECT_EQ(root->Items(0), sub);
     EXPECT_THROW(sub->Add(root), EInvalidOperation);
 
@@ -84,7 +85,7 @@ TEST(Menus, ItemTreeAddInsertDeleteAndFree) {
     root->Clear();
     EXPECT_EQ(root->Count(), 0);
     EXPECT_EQ(f.form->FindComponent("N7"), nullptr);
-    EXPECT_TRUE(f.menu->Menu()->actions().isEmpty());
+    EXPECT_TRUE(TMenuWidgets::Menu(f.menu)->actions().isEmpty());
 }
 
 TEST(Menus, RadioItemsOfAGroupExcludeEachOtherAndAutoCheckToggles) {
@@ -128,7 +129,7 @@ TEST(Menus, PopupShowsTheTreeInAQMenuAndAChosenActionClicksItsItem) {
 
     f.menu->Popup(40, 50);
     EXPECT_EQ(popups, 1);
-    QMenu* qmenu = f.menu->Menu();
+    QMenu* qmenu = TMenuWidgets::Menu(f.menu);
     ASSERT_NE(qmenu, nullptr);
     EXPECT_TRUE(qmenu->isVisible());
     EXPECT_EQ(f.menu->PopupPoint(), QPoint(40, 50));
@@ -165,15 +166,15 @@ TEST(Menus, RightClickOnAControlPopsUpItsMenuOrGoesToTheParent) {
 
     QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(105, 205));
     QApplication::sendEvent(edit->Handle(), &click);
-    EXPECT_TRUE(f.menu->Menu()->isVisible());
+    EXPECT_TRUE(TMenuWidgets::Menu(f.menu)->isVisible());
     EXPECT_EQ(f.menu->PopupComponent(), edit);
     EXPECT_EQ(f.menu->PopupPoint(), QPoint(105, 205));
-    f.menu->Menu()->hide();
+    TMenuWidgets::Menu(f.menu)->hide();
 
     f.menu->SetAutoPopup(false);
     QContextMenuEvent again(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(105, 205));
     QApplication::sendEvent(edit->Handle(), &again);
-    EXPECT_FALSE(f.menu->Menu()->isVisible());
+    EXPECT_FALSE(TMenuWidgets::Menu(f.menu)->isVisible());
 
     // A control without a menu and without a menu of its own widget's (an edit
     // has one) leaves the click to its parent: the form's menu.
@@ -181,7 +182,7 @@ TEST(Menus, RightClickOnAControlPopsUpItsMenuOrGoesToTheParent) {
     f.form->SetPopupMenu(f.menu);
     QContextMenuEvent onPlain(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(7, 9));
     QApplication::sendEvent(plain->Handle(), &onPlain);
-    EXPECT_TRUE(f.menu->Menu()->isVisible());
+    EXPECT_TRUE(TMenuWidgets::Menu(f.menu)->isVisible());
     EXPECT_EQ(f.menu->PopupComponent(), f.form);
 
     // A freed menu is no longer named.
@@ -228,8 +229,8 @@ TEST(Menus, PicturesAndTheScreensMenuFont) {
     glyph.Canvas()->Brush()->SetColor(clRed);
     glyph.Canvas()->FillRect(QRect(0, 0, 16, 16));
     f.items[0]->SetBitmap(&glyph);
-    EXPECT_FALSE(f.items[0]->Action()->icon().isNull());
-    EXPECT_TRUE(f.items[1]->Action()->icon().isNull());
+    EXPECT_FALSE(TMenuWidgets::Action(f.items[0])->icon().isNull());
+    EXPECT_TRUE(TMenuWidgets::Action(f.items[1])->icon().isNull());
     // The item keeps a copy.
     glyph.SetSize(0, 0);
     EXPECT_FALSE(f.items[0]->Bitmap()->Empty());
@@ -243,9 +244,9 @@ TEST(Menus, PicturesAndTheScreensMenuFont) {
     TMenuItem* sub = NewItem(f.form, "sub", "Sub");
     f.items[3]->Add(sub);
     f.menu->Popup(0, 0);
-    EXPECT_EQ(f.menu->Menu()->font().family(), "SimSun");
-    f.items[3]->SubMenu()->ensurePolished();  // a sub-menu takes its font as it shows
-    EXPECT_EQ(f.items[3]->SubMenu()->font().family(), "SimSun");
+    EXPECT_EQ(TMenuWidgets::Menu(f.menu)->font().family(), "SimSun");
+    TMenuWidgets::SubMenu(f.items[3])->ensurePolished();  // a sub-menu takes its font as it shows
+    EXPECT_EQ(TMenuWidgets::SubMenu(f.items[3])->font().family(), "SimSun");
     Screen()->MenuFont()->SetName(before);
 }
 

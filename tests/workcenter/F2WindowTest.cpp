@@ -78,7 +78,7 @@ TEST_F(WorkCenterLookupTest, F2GetDataShowsTheCandidatesAndReturnsThePickedRows)
         auto& lookup = dynamic_cast<TLookupDialog&>(d);
         EXPECT_FALSE(lookup.Multiple());
         EXPECT_EQ(lookup.windowTitle(), QStringLiteral("员工信息查询"));
-        EXPECT_EQ(lookup.FilterEdit()->text(), QStringLiteral("E010"));  // what the user typed
+        EXPECT_EQ(lookup.FilterText(), QStringLiteral("E010"));  // what the user typed
         EXPECT_EQ(lookup.VisibleRowCount(), 4);
         EXPECT_EQ(lookup.ChosenRows().size(), 1u);  // the first fitting row is ready for Enter
         EXPECT_TRUE(lookup.SelectVisibleRows({2}));
@@ -97,7 +97,7 @@ TEST_F(WorkCenterLookupTest, SeveralRowsComeBackInTheOrderShown) {
         auto& lookup = dynamic_cast<TLookupDialog&>(d);
         EXPECT_TRUE(lookup.Multiple());
         EXPECT_TRUE(lookup.ChosenRows().empty());  // nothing is picked for the user
-        lookup.FilterEdit()->setText(QStringLiteral("C01"));
+        lookup.SetFilterText(QStringLiteral("C01"));
         EXPECT_EQ(lookup.VisibleRowCount(), 5);
         EXPECT_TRUE(lookup.SelectVisibleRows({3, 0}));
         return static_cast<int>(QDialog::Accepted);
