@@ -168,9 +168,7 @@ void TfrmBaseGene::CreateComponents() {
     ToolButton1 = Make<TToolButton>(this, "ToolButton1", ToolBar1);
     ToolButton1->SetCaption(QStringLiteral("ViewIcon"));
     ToolButton1->SetStyle(tbsDropDown);
-    // The platform's tool button has no drop-down menu of its own; the view menu
-    // comes up from it as its pop-up menu.
-    ToolButton1->SetPopupMenu(mnList);
+    ToolButton1->SetDropdownMenu(mnList);
 
     muOperation = CreateNamed<TPopupMenu>(this, QStringLiteral("muOperation"));
     N2 = MenuItem(this, muOperation->Items(), "N2", QStringLiteral("开启(&O)"));

@@ -1,6 +1,9 @@
 #include "platform/ToolBar.h"
 
+#include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionToolButton>
 #include <QToolButton>
 
 #include <algorithm>
@@ -8,6 +11,7 @@
 
 #include "platform/Dispatch.h"
 #include "platform/Forms.h"
+#include "platform/Menus.h"
 
 namespace kv {
 
@@ -21,6 +25,28 @@ public:
     using QToolButton::QToolButton;
 
 protected:
+    // The arrow of a drop-down button opens its menu through the model, as a
+    // right click opens a pop-up menu: OnPopup first, and no nested event loop.
+    void mousePressEvent(QMouseEvent* event) override {
+        auto* button = qobject_cast<TToolButton*>(TControl::FromWidget(this));
+        if (button && event->button() == Qt::LeftButton && button->Style() == tbsDropDown && button->DropdownMenu() &&
+            button->Enabled()) {
+            QStyleOptionToolButton option;
+            initStyleOption(&option);
+            const QRect arrow = style()->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButtonMenu, this);
+            if (arrow.contains(event->position().toPoint())) {
+                const QPoint below = mapToGlobal(QPoint(0, height()));
+                QPointer<TPopupMenu> menu(button->DropdownMenu());
+                Dispatch(button, [&] {
+                    if (menu) menu->Popup(below.x(), below.y());
+                });
+                event->accept();
+                return;
+            }
+        }
+        QToolButton::mousePressEvent(event);
+    }
+
     void paintEvent(QPaintEvent* event) override {
         auto* button = qobject_cast<TToolButton*>(TControl::FromWidget(this));
         if (!button || !button->IsSeparator()) {
@@ -117,6 +143,10 @@ void TToolButton::Click() {
         UpdateLook();
     }
     TGraphicControl::Click();
+}
+
+void TToolButton::SetDropdownMenu(TPopupMenu* menu) {
+    FDropdownMenu = menu;
 }
 
 void TToolButton::UpdateLook() {

@@ -2,6 +2,7 @@
 // dividers, laid out in a row with the images of an image list.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 #include <vector>
@@ -13,6 +14,7 @@
 
 namespace kv {
 
+class TPopupMenu;
 class TToolBar;
 
 // A button of a tool bar: a push button, a check button that stays down, a
@@ -25,6 +27,7 @@ class TToolButton : public TGraphicControl {
     Q_PROPERTY(bool Down READ Down WRITE SetDown)
     Q_PROPERTY(bool Grouped READ Grouped WRITE SetGrouped)
     Q_PROPERTY(bool AllowAllUp READ AllowAllUp WRITE SetAllowAllUp)
+    Q_PROPERTY(kv::TPopupMenu* DropdownMenu READ DropdownMenu WRITE SetDropdownMenu)
 public:
     explicit TToolButton(TComponent* AOwner);
     ~TToolButton() override;
@@ -42,6 +45,10 @@ public:
     bool AllowAllUp() const { return FAllowAllUp; }
     void SetAllowAllUp(bool on) { FAllowAllUp = on; }
     bool IsSeparator() const { return FStyle == tbsSeparator || FStyle == tbsDivider; }
+    // The menu a drop-down button's arrow opens below it (its OnPopup is raised
+    // first); a click on the button itself stays a click.
+    TPopupMenu* DropdownMenu() const { return FDropdownMenu; }
+    void SetDropdownMenu(TPopupMenu* menu);
     // A click as the user's: a check button toggles Down first.
     void Click() override;
 
@@ -58,6 +65,7 @@ private:
     bool FDown = false;
     bool FGrouped = false;
     bool FAllowAllUp = false;
+    QPointer<TPopupMenu> FDropdownMenu;
 };
 
 // A bar of tool buttons laid out left to right in the order they were put in.

@@ -5,6 +5,8 @@
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -14,7 +16,9 @@
 #include "platform/Graphics.h"
 #include "platform/Menus.h"
 #include "platform/StdCtrls.h"
+#include "platform/ToolBar.h"
 #include "qt/MenuWidgets.h"
+#include "WidgetTestSupport.h"
 
 namespace kv {
 namespace {
@@ -248,6 +252,53 @@ TEST(Menus, PicturesAndTheScreensMenuFont) {
     TMenuWidgets::SubMenu(f.items[3])->ensurePolished();  // a sub-menu takes its font as it shows
     EXPECT_EQ(TMenuWidgets::SubMenu(f.items[3])->font().family(), "SimSun");
     Screen()->MenuFont()->SetName(before);
+}
+
+
+// A drop-down tool button: a press on its arrow pops its menu up below it through
+// the model (OnPopup first); a press on the button itself is a click.
+TEST(Menus, ADropDownButtonsArrowOpensItsMenuBelowIt) {
+    auto* form = TForm::Create<TForm>(nullptr);
+    form->SetBounds(0, 0, 300, 120);
+    auto* bar = CreateNamed<TToolBar>(form, "ToolBar1");
+    bar->SetParent(form);
+    auto* button = CreateNamed<TToolButton>(form, "ViewIcon");
+    button->SetParent(bar);
+    button->SetCaption(QStringLiteral("ViewIcon"));
+    button->SetStyle(tbsDropDown);
+    auto* menu = CreateNamed<TPopupMenu>(form, "mnList");
+    auto* item = CreateNamed<TMenuItem>(form, "N7");
+    item->SetCaption(QStringLiteral("Large"));
+    menu->Items()->Add(item);
+    int popups = 0, clicks = 0;
+    menu->OnPopup = [&](TObject*) { ++popups; };
+    button->OnClick = [&](TObject*) { ++clicks; };
+    EXPECT_TRUE(button->setProperty("DropdownMenu", QVariant::fromValue(menu)));
+    EXPECT_EQ(button->DropdownMenu(), menu);
+    form->Show();
+    QApplication::processEvents();
+
+    auto* widget = test::WidgetOf<QToolButton>(button);
+    ASSERT_NE(widget, nullptr);
+    const auto press = [&](QPoint at) {
+        QMouseEvent down(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(widget, &down);
+        QMouseEvent up(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                       Qt::NoModifier);
+        QApplication::sendEvent(widget, &up);
+    };
+    press(QPoint(widget->width() - 3, widget->height() / 2));  // the arrow
+    EXPECT_EQ(popups, 1);
+    EXPECT_EQ(clicks, 0);
+    QMenu* shown = TMenuWidgets::Menu(menu);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(menu->PopupPoint(), widget->mapToGlobal(QPoint(0, widget->height())));
+    shown->hide();
+    press(QPoint(4, widget->height() / 2));  // the button
+    EXPECT_EQ(popups, 1);
+    EXPECT_EQ(clicks, 1);
+    form->Free();
 }
 
 }  // namespace
