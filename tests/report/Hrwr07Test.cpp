@@ -1,0 +1,113 @@
+// The payroll form: its six conditions, the report variant, the payroll setting
+// that opens the half-month period, the lookups of its panels and its version.
+#include "ReportFixture.h"
+
+#include "FormTestSupport.h"
+
+#include "components/KvRadioGroup.h"
+#include "components/SelectPnl.h"
+
+#include "LookupDialogs.h"
+
+#include <QLineEdit>
+
+namespace kv {
+namespace {
+
+using test::MessageBoxRecorder;
+using namespace reporttest;
+
+class Hrwr07Test : public ReportFixture {};
+
+TEST_F(Hrwr07Test, VersionCodeAndCounts) {
+    MessageBoxRecorder boxes;
+    TfrmHRWR07T* form = Payroll();
+    EXPECT_EQ(form->ProgramVersion(), u"881013-0.00.01"_s);
+    EXPECT_EQ(form->ProgramCode(), u"HRWR07"_s);
+    EXPECT_EQ(form->OptionCount(), 10);
+    EXPECT_EQ(form->sp03->BeginEdit()->MaxLength(), 10);
+    EXPECT_EQ(form->sp03->EndEdit()->MaxLength(), 10);
+    Drain();
+}
+
+TEST_F(Hrwr07Test, LayoutGivesVariantAndConditions) {
+    MessageBoxRecorder boxes;
+    struct Case {
+        int layout;
+        const char* ext;
+        const char* text;
+    };
+    for (const Case c : {Case{0, "A", "简要"}, Case{1, "B", "明细"}}) {
+        SCOPED_TRACE(c.ext);
+        TfrmHRWR07T* form = Payroll();
+        form->rg04->SetItemIndex(c.layout);
+        ASSERT_TRUE(form->BuildRequest()) << S(form->Messages().MessageCodes());
+        const Variant& values = form->Request()[2];
+        const Variant& captions = form->Request()[1];
+        EXPECT_EQ(form->ExtName(), QString::fromLatin1(c.ext));
+        EXPECT_EQ(form->Request()[0][14], Variant(c.ext));
+        EXPECT_EQ(values[4], Variant::ArrayOf({Variant(std::int32_t{c.layout + 1}), Variant(c.text)}));
+        EXPECT_EQ(values[5], Variant("202403"));
+        EXPECT_EQ(values[6], Variant::ArrayOf({Variant(std::int32_t{3}), Variant("全月")}));
+        const char* names[] = {"sp01", "sp02", "sp03", "rg04", "me05", "cbo06"};
+        for (int i = 1; i <= 6; ++i) EXPECT_EQ(captions[i][1], Variant(names[i - 1])) << i;
+        EXPECT_EQ(captions[5][0], Variant("输入发薪年月 "));
+        Drain();
+    }
+}
+
+TEST_F(Hrwr07Test, PayrollSettingOpensThePeriod) {
+    MessageBoxRecorder boxes;
+    // The database's own payroll setting pays twice a month; then monthly.
+    for (const bool half : {true, false}) {
+        SCOPED_TRACE(half);
+        if (!half) SampleSql(u"UPDATE PALMA SET MA004 = 'N' WHERE MA001 = ''"_s);
+        TfrmHRWR07T* form = Payroll();
+        EXPECT_EQ(form->cbo06->Enabled(), half);
+        EXPECT_EQ(form->cbo06->ItemIndex(), 2);
+        const auto& ends = form->PageEndControls();
+        auto has = [&](TWinControl* w) {
+            for (const auto& p : ends)
+                if (p == w) return true;
+            return false;
+        };
+        EXPECT_EQ(has(form->cbo06), half);
+        EXPECT_EQ(has(form->me05), !half);
+        Drain();
+    }
+}
+
+TEST_F(Hrwr07Test, EmptyPayMonthIsRefusedBeforeARun) {
+    MessageBoxRecorder boxes;
+    TfrmHRWR07T* form = Payroll();
+    auto fake = std::make_shared<TFakeReportServer>();
+    form->UseServer(Variant(DispatchPtr(fake)));
+    form->me05->SetTextValue(QString());
+    form->btnDesign->Click();
+    form->btnOk->Click();
+    EXPECT_EQ(fake->Requests, 0);
+    EXPECT_TRUE(form->Messages().MessageCodes().contains(u"E;000037"_s)) << S(form->Messages().MessageCodes());
+    Drain();
+}
+
+TEST_F(Hrwr07Test, EmployeeLookupFiltersByTypedText) {
+    MessageBoxRecorder boxes;
+    TfrmHRWR07T* form = Payroll();
+    // The host's lookup window opens with the typed text as its filter; its
+    // first row is chosen.
+    QString filter;
+    answer = [&](QDialog& dialog) {
+        if (auto* lookup = dynamic_cast<workcenter::TLookupDialog*>(&dialog)) filter = lookup->FilterEdit()->text();
+        return static_cast<int>(QDialog::Accepted);
+    };
+    form->sp03->BeginEdit()->SetTextValue(u"E001"_s);
+    form->LookupControl(113, form->sp03->BeginEdit());
+    EXPECT_EQ(hostDialogs, 1);
+    EXPECT_EQ(filter, u"E001"_s);
+    // The first row of the filtered list: an employee whose number starts so.
+    EXPECT_TRUE(form->sp03->BeginEdit()->Text().startsWith(u"E001"_s)) << S(form->sp03->BeginEdit()->Text());
+    Drain();
+}
+
+}  // namespace
+}  // namespace kv
