@@ -3,8 +3,11 @@
 #include "ReportFixture.h"
 
 #include "FormTestSupport.h"
+#include "WidgetTestSupport.h"
 
+#include "components/ExtPage.h"
 #include "components/KvRadioGroup.h"
+#include "platform/PageControl.h"
 #include "components/SelectPnl.h"
 
 #include "LookupDialogs.h"
@@ -106,6 +109,22 @@ TEST_F(Hrwr07Test, EmployeeLookupFiltersByTypedText) {
     EXPECT_EQ(filter, u"E001"_s);
     // The first row of the filtered list: an employee whose number starts so.
     EXPECT_TRUE(form->sp03->BeginEdit()->Text().startsWith(u"E001"_s)) << S(form->sp03->BeginEdit()->Text());
+    Drain();
+}
+
+// The dialog's two pages for a person to look at.
+TEST_F(Hrwr07Test, ScreenshotsOfBothPages) {
+    MessageBoxRecorder boxes;
+    QPointer<TfrmHRWR07T> form = Payroll();
+    form->Show();
+    QApplication::processEvents();
+    EXPECT_TRUE(test::SaveScreenshot(form->TWinControl::Handle()->grab().toImage(), u"hrwr07-conditions.png"_s));
+    form->pgOption->SetActivePage(form->tsOption2);
+    QApplication::processEvents();
+    EXPECT_GE(form->Width(), 585);
+    EXPECT_GE(form->Height(), 460);
+    EXPECT_TRUE(test::SaveScreenshot(form->TWinControl::Handle()->grab().toImage(), u"hrwr07-system.png"_s));
+    form->Destroy();
     Drain();
 }
 
