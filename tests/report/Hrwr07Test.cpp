@@ -13,6 +13,10 @@
 #include "LookupDialogs.h"
 
 #include <QLineEdit>
+#include <QSqlQuery>
+
+#include <cmath>
+#include <filesystem>
 
 namespace kv {
 namespace {
@@ -109,6 +113,74 @@ TEST_F(Hrwr07Test, EmployeeLookupFiltersByTypedText) {
     EXPECT_EQ(filter, u"E001"_s);
     // The first row of the filtered list: an employee whose number starts so.
     EXPECT_TRUE(form->sp03->BeginEdit()->Text().startsWith(u"E001"_s)) << S(form->sp03->BeginEdit()->Text());
+    Drain();
+}
+
+// A direct query for a company list, an employee range, a month and the whole
+// month: the web page's grand total is what the sample database holds for those
+// conditions.
+TEST_F(Hrwr07Test, DirectQueryTotalsMatchTheSampleData) {
+    MessageBoxRecorder boxes;
+    // The form opens the sample database; its pay months follow the calendar:
+    // the latest one is asked for.
+    TfrmHRWR07T* form = Payroll("C01");
+    QString month;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"months"_s);
+        db.setDatabaseName(Q(Root() + "/FenmorSample.sqlite"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(u"SELECT MAX(TB003) FROM PALTB"_s) && q.next());
+        month = q.value(0).toString();
+    }
+    QSqlDatabase::removeDatabase(u"months"_s);
+    ASSERT_EQ(month.size(), 6);
+    form->me05->SetTextValue(StoredYearMonthText(month, form->DateStyle()));
+    form->SetWantLog(false);
+    form->sp01->ListView()->AddRow({u"C01"_s, u"芬摩科技"_s});
+    ASSERT_TRUE(form->sp03->UserChoice());
+    form->sp03->BeginEdit()->SetTextValue(u"E0002"_s);
+    form->sp03->EndEdit()->SetTextValue(u"E0008"_s);
+    form->chkHTML->Click();
+    form->btnQuery->Click();
+    EXPECT_TRUE(boxes.Texts().empty()) << S(boxes.Texts().empty() ? QString() : boxes.Texts()[0]);
+    const std::string html = ReadFile(ReportPath("HRWR070001A", ReportFileKind::Html));
+    ASSERT_FALSE(html.empty()) << S(form->Messages().MessageTexts());
+
+    // The test's own reading of the same rows.
+    std::int64_t rows = 0;
+    double gross = 0, deductions = 0, net = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"totals"_s);
+        db.setDatabaseName(Q(Root() + "/FenmorSample.sqlite"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.prepare(u"SELECT COUNT(DISTINCT TB002), SUM(TB010), SUM(TB014), SUM(TB015) FROM PALTB WHERE TB001 = 'C01' "
+                              u"AND TB003 = ? AND TB002 BETWEEN 'E0002' AND 'E0008'"_s));
+        q.addBindValue(month);
+        ASSERT_TRUE(q.exec());
+        ASSERT_TRUE(q.next());
+        rows = q.value(0).toLongLong();
+        gross = q.value(1).toDouble();
+        deductions = q.value(2).toDouble();
+        net = q.value(3).toDouble();
+    }
+    QSqlDatabase::removeDatabase(u"totals"_s);
+    ASSERT_GT(rows, 0);
+    auto money = [](double amount) {
+        const std::int64_t cents = std::llround(amount * 100);
+        QString whole = QString::number(cents / 100);
+        for (qsizetype at = whole.size() - 3; at > 0; at -= 3) whole.insert(at, QLatin1Char(','));
+        return whole + QLatin1Char('.') + QStringLiteral("%1").arg(cents % 100, 2, 10, QLatin1Char('0'));
+    };
+    const QString expected = u"总计（%1 人）</td><td class=\"n\">%2</td><td class=\"n\">%3</td><td class=\"n\">%4</td>"_s
+                                 .arg(rows)
+                                 .arg(money(gross), money(deductions), money(net));
+    EXPECT_NE(QString::fromStdString(html).indexOf(expected), -1) << S(expected) << "\n" << html;
+    // Nobody outside the range, nobody of another company.
+    EXPECT_EQ(html.find("E0001"), std::string::npos);
+    EXPECT_EQ(html.find("E0101"), std::string::npos);
+    EXPECT_NE(html.find("E0002"), std::string::npos);
     Drain();
 }
 
