@@ -4,11 +4,17 @@
 #include "ReportFixture.h"
 
 #include "FormTestSupport.h"
+#include "WidgetTestSupport.h"
 
 #include "components/BtChkBox.h"
 #include "components/F2Button.h"
 #include "components/KvRadioGroup.h"
 #include "platform/Dialogs.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWidget>
 
 #include <filesystem>
 
@@ -346,6 +352,35 @@ TEST_F(BaseRptTest, DesignRunOpensTheReportAndCancelKeepsTheJob) {
     EXPECT_TRUE(form->btnDesign->Enabled());
     form->btnCancel->Click();
     EXPECT_EQ(form->ResultCode(), 1);
+    Drain();
+}
+
+// The report of a design run in the queue manager's viewer window, and the PDF
+// itself, for a person to look at.
+TEST_F(BaseRptTest, DesignRunShowsTheViewer) {
+    env_.Set("KVN_QUEUEMANAGER_HEADLESS", "0");
+    MessageBoxRecorder boxes;
+    TfrmHRWR07T* form = Payroll();
+    form->me05->SetTextValue(StoredYearMonthText(LatestPayMonth(), form->DateStyle()));
+    auto fake = std::make_shared<TFakeReportServer>();
+    fake->Answer = "00000123";
+    form->UseServer(Variant(DispatchPtr(fake)));
+    form->btnDesign->Click();
+    EXPECT_TRUE(boxes.Texts().empty());
+    QWidget* viewer = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle().startsWith(u"Report "_s)) viewer = w;
+    ASSERT_NE(viewer, nullptr);
+    // The viewer renders its page once it is shown.
+    QEventLoop wait;
+    QTimer::singleShot(1500, &wait, &QEventLoop::quit);
+    wait.exec();
+    EXPECT_TRUE(test::SaveScreenshot(viewer->grab().toImage(), u"hrwr07-viewer.png"_s));
+    const std::string pdf = ReportPath("HRWR0700000123000001230001A", ReportFileKind::Pdf);
+    const QString copy = Q(test::BinDir()) + u"/screenshots/hrwr07-report.pdf"_s;
+    QFile::remove(copy);
+    EXPECT_TRUE(QFile::copy(Q(pdf), copy));
+    viewer->close();
     Drain();
 }
 

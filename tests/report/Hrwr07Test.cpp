@@ -124,16 +124,7 @@ TEST_F(Hrwr07Test, DirectQueryTotalsMatchTheSampleData) {
     // The form opens the sample database; its pay months follow the calendar:
     // the latest one is asked for.
     TfrmHRWR07T* form = Payroll("C01");
-    QString month;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"months"_s);
-        db.setDatabaseName(Q(Root() + "/FenmorSample.sqlite"));
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        ASSERT_TRUE(q.exec(u"SELECT MAX(TB003) FROM PALTB"_s) && q.next());
-        month = q.value(0).toString();
-    }
-    QSqlDatabase::removeDatabase(u"months"_s);
+    const QString month = LatestPayMonth();
     ASSERT_EQ(month.size(), 6);
     form->me05->SetTextValue(StoredYearMonthText(month, form->DateStyle()));
     form->SetWantLog(false);

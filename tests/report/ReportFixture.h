@@ -104,6 +104,22 @@ protected:
         return form;
     }
 
+    // The latest pay month of the sample (its months follow the calendar); the
+    // database exists once a form has opened it.
+    QString LatestPayMonth() {
+        QString month;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"months"_s);
+            db.setDatabaseName(Q(Root() + "/FenmorSample.sqlite"));
+            if (db.open()) {
+                QSqlQuery q(db);
+                if (q.exec(u"SELECT MAX(TB003) FROM PALTB"_s) && q.next()) month = q.value(0).toString();
+            }
+        }
+        QSqlDatabase::removeDatabase(u"months"_s);
+        return month;
+    }
+
     std::string ReportPath(const std::string& mainTable, ReportFileKind kind) {
         return ReportFilePath(Root() + "/reports", mainTable, kind);
     }
