@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 
+#include "JobPlan.h"
 #include "kv/Utf8.h"
 #include "kv/Wire.h"
 
@@ -24,8 +25,9 @@ namespace kv::appserver {
 namespace {
 
 // 1: the first layout. 2: scheme names in one canonical form with their kind
-// beside them; submission keys on jobs. 3: sign-in credentials.
-constexpr int kSchemaVersion = 3;
+// beside them; submission keys on jobs. 3: sign-in credentials. 4: the job
+// runner: due moments and claims on jobs, runners, the notice outbox.
+constexpr int kSchemaVersion = 4;
 constexpr int kCredentialRounds = 20000;
 constexpr int kBusyTimeoutMs = 10000;
 // Job numbers have exactly eight characters: clients derive a report key from the
@@ -277,8 +279,66 @@ void TReportCounterStore::CreateSchema() {
                    " salt BLOB NOT NULL,"
                    " hash BLOB NOT NULL)");
     }
-    if (current < kSchemaVersion) ExecDirect(db_, "PRAGMA user_version = 3");
+    if (current < 4) {
+        ExecDirect(db_, "ALTER TABLE jobs ADD COLUMN due TEXT");
+        ExecDirect(db_, "ALTER TABLE jobs ADD COLUMN plan_error TEXT NOT NULL DEFAULT ''");
+        ExecDirect(db_, "ALTER TABLE jobs ADD COLUMN runs INTEGER NOT NULL DEFAULT 0");
+        ExecDirect(db_, "ALTER TABLE jobs ADD COLUMN attempt INTEGER NOT NULL DEFAULT 0");
+        ExecDirect(db_, "ALTER TABLE jobs ADD COLUMN claimed_by TEXT");
+        ExecDirect(db_, "ALTER TABLE jobs ADD COLUMN claimed_at TEXT");
+        ExecDirect(db_, "CREATE INDEX IF NOT EXISTS jobs_due ON jobs (due)");
+        ExecDirect(db_, "CREATE INDEX IF NOT EXISTS jobs_claimed ON jobs (claimed_by)");
+        ExecDirect(db_,
+                   "CREATE TABLE IF NOT EXISTS runners ("
+                   " runner_id TEXT PRIMARY KEY,"
+                   " host TEXT NOT NULL,"
+                   " pid INTEGER NOT NULL,"
+                   " heartbeat_ms INTEGER NOT NULL,"
+                   " lease_ms INTEGER NOT NULL)");
+        ExecDirect(db_,
+                   "CREATE TABLE IF NOT EXISTS outbox ("
+                   " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                   " job_no TEXT NOT NULL REFERENCES jobs (job_no),"
+                   " recipient TEXT NOT NULL,"
+                   " name TEXT NOT NULL DEFAULT '',"
+                   " channel TEXT NOT NULL,"
+                   " address TEXT NOT NULL DEFAULT '',"
+                   " outcome TEXT NOT NULL,"
+                   " text TEXT NOT NULL,"
+                   " created TEXT NOT NULL,"
+                   " delivered TEXT)");
+        ExecDirect(db_, "CREATE INDEX IF NOT EXISTS outbox_recipient ON outbox (recipient)");
+        PlanQueuedJobs();
+    }
+    if (current < kSchemaVersion) ExecDirect(db_, "PRAGMA user_version = 4");
     t.Commit();
+}
+
+// Jobs queued before the store knew runners were never run: they are planned now
+// as a new submission would be, so the runner takes them up.
+void TReportCounterStore::PlanQueuedJobs() {
+    QSqlQuery queued(db_);
+    if (!queued.exec(QStringLiteral("SELECT id, request FROM jobs WHERE status = 'QUEUED'")))
+        Fail(QStringLiteral("cannot read the queued jobs"), queued.lastError());
+    std::vector<std::pair<qlonglong, JobPlan>> plans;
+    while (queued.next()) {
+        const QByteArray blob = queued.value(1).toByteArray();
+        JobPlan plan;
+        try {
+            plan = PlanJob(wire::DecodeVariant(std::string_view(blob.constData(), static_cast<std::size_t>(blob.size()))));
+        } catch (const std::exception& e) {
+            plan.error = std::string("the stored request cannot be read: ") + e.what();
+        }
+        plans.emplace_back(queued.value(0).toLongLong(), std::move(plan));
+    }
+    queued.finish();
+    for (const auto& [id, plan] : plans) {
+        QSqlQuery update = Prepare(db_, "UPDATE jobs SET due = ?, plan_error = ? WHERE id = ?");
+        update.addBindValue(QText(plan.due));
+        update.addBindValue(QText(plan.error));
+        update.addBindValue(id);
+        Exec(update);
+    }
 }
 
 // Names stored by the first layout as BLOBs because they arrived as Bytes, though
@@ -492,7 +552,7 @@ std::string TReportCounterStore::AddJob(const NewJob& job) {
     const QString now = NowUtc();
     QSqlQuery insert = Prepare(db_,
                                "INSERT INTO jobs (user_id, program, kind, mode, computer, created, status, request,"
-                               " submit_key) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                               " submit_key, due, plan_error) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     insert.addBindValue(Q(job.user));
     insert.addBindValue(Q(job.program));
     insert.addBindValue(Q(job.kind));
@@ -502,6 +562,8 @@ std::string TReportCounterStore::AddJob(const NewJob& job) {
     insert.addBindValue(Q(job.status));
     insert.addBindValue(QByteArray(job.request.data(), static_cast<qsizetype>(job.request.size())));
     insert.addBindValue(job.submitKey.empty() ? QVariant(QMetaType(QMetaType::QString)) : Q(job.submitKey));
+    insert.addBindValue(job.due ? QVariant(QText(*job.due)) : QVariant(QMetaType(QMetaType::QString)));
+    insert.addBindValue(QText(job.planError));
     Exec(insert);
     const long long id = insert.lastInsertId().toLongLong();
     if (id <= 0 || id > kLastJobId) throw EStoreError("the job queue has run out of job numbers");
@@ -578,6 +640,182 @@ std::int64_t TReportCounterStore::JobCount() {
     if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM jobs")) || !q.next())
         Fail(QStringLiteral("cannot count the jobs"), q.lastError());
     return q.value(0).toLongLong();
+}
+
+// ---- the job runner's side ------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kStatusRunning = "RUNNING";
+constexpr const char* kStatusWaiting = "WAITING";
+
+void AddHistory(const QSqlDatabase& db, const std::string& jobNo, const std::string& status,
+                const std::string& messages) {
+    QSqlQuery history = Prepare(db,
+                                "INSERT INTO job_status (job_no, status, messages, client_time, recorded)"
+                                " VALUES (?, ?, ?, NULL, ?)");
+    history.addBindValue(Q(jobNo));
+    history.addBindValue(Q(status));
+    history.addBindValue(Q(messages));
+    history.addBindValue(NowUtc());
+    Exec(history);
+}
+
+constexpr const char* kClaimColumns =
+    "job_no, user_id, program, kind, mode, request, due, plan_error, runs, attempt, claimed_by";
+
+ClaimedJob ClaimedFrom(const QSqlQuery& q) {
+    const QByteArray request = q.value(5).toByteArray();
+    return ClaimedJob{S(q.value(0)), S(q.value(1)), S(q.value(2)), S(q.value(3)), q.value(4).toInt(),
+                      std::string(request.constData(), static_cast<std::size_t>(request.size())),
+                      S(q.value(6)), S(q.value(7)), q.value(8).toInt(), q.value(9).toInt(), S(q.value(10))};
+}
+
+}  // namespace
+
+void TReportCounterStore::BeatRunner(const RunnerRow& runner) {
+    Transaction t(db_, *writer_);
+    QSqlQuery q = Prepare(db_,
+                          "INSERT OR REPLACE INTO runners (runner_id, host, pid, heartbeat_ms, lease_ms)"
+                          " VALUES (?, ?, ?, ?, ?)");
+    q.addBindValue(Q(runner.id));
+    q.addBindValue(Q(runner.host));
+    q.addBindValue(static_cast<qlonglong>(runner.pid));
+    q.addBindValue(static_cast<qlonglong>(runner.heartbeatMs));
+    q.addBindValue(static_cast<qlonglong>(runner.leaseMs));
+    Exec(q);
+    t.Commit();
+}
+
+void TReportCounterStore::RemoveRunner(const std::string& runnerId) {
+    Transaction t(db_, *writer_);
+    QSqlQuery q = Prepare(db_, "DELETE FROM runners WHERE runner_id = ?");
+    q.addBindValue(Q(runnerId));
+    Exec(q);
+    t.Commit();
+}
+
+std::optional<ClaimedJob> TReportCounterStore::ClaimNext(const std::string& runnerId, const std::string& nowMoment,
+                                                         const std::string& note) {
+    Transaction t(db_, *writer_);
+    QSqlQuery pick = Prepare(db_,
+                             "SELECT id FROM jobs WHERE due IS NOT NULL AND due <= ? AND claimed_by IS NULL"
+                             " ORDER BY CASE mode WHEN 1 THEN 0 ELSE 1 END, due, id LIMIT 1");
+    pick.addBindValue(QText(nowMoment));
+    Exec(pick);
+    if (!pick.next()) return std::nullopt;
+    const qlonglong id = pick.value(0).toLongLong();
+    pick.finish();
+    QSqlQuery claim = Prepare(db_,
+                              "UPDATE jobs SET claimed_by = ?, claimed_at = ?, attempt = attempt + 1, status = ?"
+                              " WHERE id = ? AND claimed_by IS NULL");
+    claim.addBindValue(Q(runnerId));
+    claim.addBindValue(NowUtc());
+    claim.addBindValue(QString::fromLatin1(kStatusRunning));
+    claim.addBindValue(id);
+    Exec(claim);
+    if (claim.numRowsAffected() != 1) return std::nullopt;
+    QSqlQuery read(db_);
+    if (!read.prepare(QStringLiteral("SELECT %1 FROM jobs WHERE id = ?").arg(QLatin1String(kClaimColumns))))
+        Fail(QStringLiteral("cannot prepare a statement"), read.lastError());
+    read.addBindValue(id);
+    Exec(read);
+    if (!read.next()) Fail(QStringLiteral("the claimed job vanished"), read.lastError());
+    ClaimedJob job = ClaimedFrom(read);
+    read.finish();
+    AddHistory(db_, job.jobNo, kStatusRunning, note);
+    t.Commit();
+    return job;
+}
+
+std::vector<ClaimRow> TReportCounterStore::Claims() {
+    QSqlQuery q(db_);
+    const QString sql = QStringLiteral(
+                            "SELECT %1, r.runner_id, r.host, r.pid, r.heartbeat_ms, r.lease_ms FROM jobs j"
+                            " LEFT JOIN runners r ON r.runner_id = j.claimed_by WHERE j.claimed_by IS NOT NULL"
+                            " ORDER BY j.id")
+                            .arg(QStringLiteral("j.job_no, j.user_id, j.program, j.kind, j.mode, j.request, j.due,"
+                                                " j.plan_error, j.runs, j.attempt, j.claimed_by"));
+    if (!q.exec(sql)) Fail(QStringLiteral("cannot read the claims"), q.lastError());
+    std::vector<ClaimRow> rows;
+    while (q.next()) {
+        ClaimRow row{ClaimedFrom(q), std::nullopt};
+        if (!q.value(11).isNull())
+            row.runner = RunnerRow{S(q.value(11)), S(q.value(12)), q.value(13).toLongLong(), q.value(14).toLongLong(),
+                                   q.value(15).toLongLong()};
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+bool TReportCounterStore::FinishRun(const std::string& jobNo, const std::string& claimedBy, const RunOutcome& outcome) {
+    Transaction t(db_, *writer_);
+    const std::string status = outcome.nextDue ? kStatusWaiting : outcome.status;
+    QSqlQuery update = Prepare(db_,
+                               "UPDATE jobs SET claimed_by = NULL, claimed_at = NULL, status = ?, due = ?, runs = ?,"
+                               " attempt = 0 WHERE job_no = ? AND claimed_by = ?");
+    update.addBindValue(Q(status));
+    update.addBindValue(outcome.nextDue ? QVariant(QText(*outcome.nextDue)) : QVariant(QMetaType(QMetaType::QString)));
+    update.addBindValue(outcome.runs);
+    update.addBindValue(Q(jobNo));
+    update.addBindValue(Q(claimedBy));
+    Exec(update);
+    if (update.numRowsAffected() != 1) return false;
+    AddHistory(db_, jobNo, outcome.status, outcome.messages);
+    if (outcome.nextDue) AddHistory(db_, jobNo, kStatusWaiting, outcome.waitingMessage);
+    const QString now = NowUtc();
+    for (const NoticeRow& n : outcome.notices) {
+        QSqlQuery insert = Prepare(db_,
+                                   "INSERT INTO outbox (job_no, recipient, name, channel, address, outcome, text, created)"
+                                   " VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+        insert.addBindValue(Q(jobNo));
+        insert.addBindValue(Q(n.recipient));
+        insert.addBindValue(Q(n.name));
+        insert.addBindValue(Q(n.channel));
+        insert.addBindValue(Q(n.address));
+        insert.addBindValue(Q(n.outcome));
+        insert.addBindValue(Q(n.text));
+        insert.addBindValue(now);
+        Exec(insert);
+    }
+    t.Commit();
+    return true;
+}
+
+bool TReportCounterStore::ReleaseClaim(const std::string& jobNo, const std::string& claimedBy, const std::string& why) {
+    Transaction t(db_, *writer_);
+    QSqlQuery update = Prepare(db_,
+                               "UPDATE jobs SET claimed_by = NULL, claimed_at = NULL, status = ?"
+                               " WHERE job_no = ? AND claimed_by = ?");
+    update.addBindValue(QString::fromLatin1(kStatusWaiting));
+    update.addBindValue(Q(jobNo));
+    update.addBindValue(Q(claimedBy));
+    Exec(update);
+    if (update.numRowsAffected() != 1) return false;
+    AddHistory(db_, jobNo, kStatusWaiting, why);
+    t.Commit();
+    return true;
+}
+
+std::vector<NoticeRow> TReportCounterStore::Notices(const std::string& recipient) {
+    QSqlQuery q = Prepare(db_,
+                          "SELECT job_no, recipient, name, channel, address, outcome, text, created FROM outbox"
+                          " WHERE recipient = ? ORDER BY id");
+    q.addBindValue(Q(recipient));
+    Exec(q);
+    std::vector<NoticeRow> rows;
+    while (q.next())
+        rows.push_back(NoticeRow{S(q.value(0)), S(q.value(1)), S(q.value(2)), S(q.value(3)), S(q.value(4)),
+                                 S(q.value(5)), S(q.value(6)), S(q.value(7))});
+    return rows;
+}
+
+std::string TReportCounterStore::IntegrityCheck() {
+    QSqlQuery q(db_);
+    if (!q.exec(QStringLiteral("PRAGMA integrity_check"))) Fail(QStringLiteral("cannot check the database"), q.lastError());
+    std::string out;
+    while (q.next()) out += (out.empty() ? "" : "\n") + S(q.value(0));
+    return out;
 }
 
 }  // namespace kv::appserver

@@ -66,6 +66,69 @@ struct NewJob {
     // The client's key for this submission; "" for none. A second AddJob with the
     // same key (and user) returns the first one's number and stores nothing.
     std::string submitKey;
+    // When the job runner takes it up (JobPlan.h): a moment, "" at once; nullopt
+    // for a job the runner leaves alone (one the client runs itself).
+    std::optional<std::string> due;
+    // Why the request cannot run; the runner fails the job with it.
+    std::string planError;
+};
+
+// A job a runner holds: it alone runs it until it finishes it or its claim is
+// taken over as that of a dead runner.
+struct ClaimedJob {
+    std::string jobNo;
+    std::string user;
+    std::string program;
+    std::string kind;
+    std::int32_t mode = 0;
+    std::string request;    // kv_wire CBOR
+    std::string due;        // the moment the run was due ("" at once)
+    std::string planError;
+    std::int32_t runs = 0;  // runs of the schedule already past (run or skipped)
+    std::int32_t attempt = 0;  // attempts at the current run, this one included
+    std::string claimedBy;
+};
+
+// A runner's record: its heartbeat says it is alive until heartbeatMs + leaseMs.
+struct RunnerRow {
+    std::string id;
+    std::string host;
+    std::int64_t pid = 0;
+    std::int64_t heartbeatMs = 0;  // the runner's clock, ms since the epoch
+    std::int64_t leaseMs = 0;
+};
+
+// A claim as another runner sees it, with the record of the runner that holds it
+// (nullopt when that runner has none any more).
+struct ClaimRow {
+    ClaimedJob job;
+    std::optional<RunnerRow> runner;
+};
+
+// Notice channels: the three flags of a recipient (message, SMS, mail).
+inline constexpr const char* kChannelMessage = "MSG";
+inline constexpr const char* kChannelSms = "SMS";
+inline constexpr const char* kChannelMail = "MAIL";
+
+struct NoticeRow {
+    std::string jobNo;
+    std::string recipient;   // the recipient's ID
+    std::string name;
+    std::string channel;     // kChannel...
+    std::string address;     // ID, mobile number or mail address; "" when the recipient gave none
+    std::string outcome;     // the run's status (DONE or FAILED)
+    std::string text;
+    std::string created;     // UTC, ISO 8601 (filled by the store)
+};
+
+// What a runner writes when it ends its claim, in one transaction.
+struct RunOutcome {
+    std::string status;              // DONE or FAILED
+    std::string messages;            // the module's messages or the reason
+    std::optional<std::string> nextDue;  // the next run of a periodic job; nullopt: no more runs
+    std::int32_t runs = 0;           // runs of the schedule past after this one
+    std::string waitingMessage;      // the WAITING row's text when there is a next run
+    std::vector<NoticeRow> notices;
 };
 
 struct JobRecord {
@@ -127,12 +190,36 @@ public:
     std::vector<JobStatusRow> JobHistory(const std::string& jobNo);
     std::int64_t JobCount();
 
+    // ---- the job runner's side (JobRunner.h) ----
+    // Records (or refreshes) a runner's heartbeat.
+    void BeatRunner(const RunnerRow& runner);
+    void RemoveRunner(const std::string& runnerId);
+    // In one transaction: the first job due at `nowMoment` that nobody holds (real
+    // time before the rest, then by due moment, then in submission order) becomes
+    // runnerId's, with its attempt counted and a RUNNING row saying `note`.
+    std::optional<ClaimedJob> ClaimNext(const std::string& runnerId, const std::string& nowMoment,
+                                        const std::string& note);
+    // Every job some runner holds now.
+    std::vector<ClaimRow> Claims();
+    // Ends claimedBy's claim: status, history (DONE/FAILED, then WAITING when a
+    // next run is due) and notices in one transaction. False, writing nothing,
+    // when the job is not claimedBy's (another runner took the claim over).
+    bool FinishRun(const std::string& jobNo, const std::string& claimedBy, const RunOutcome& outcome);
+    // Gives claimedBy's claim back to the queue (status WAITING, `why` in the
+    // history) so the run is tried again; false when the claim is not claimedBy's.
+    bool ReleaseClaim(const std::string& jobNo, const std::string& claimedBy, const std::string& why);
+    // The notices of one recipient, oldest first.
+    std::vector<NoticeRow> Notices(const std::string& recipient);
+    // SQLite's integrity check: "ok" or its findings.
+    std::string IntegrityCheck();
+
 private:
     class Transaction;
     void Open();
     void CreateSchema();
     int SchemaVersion();
     void CanonicalizeNames();
+    void PlanQueuedJobs();
 
     std::string path_;
     QString connection_;

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <optional>
 
+#include "JobPlan.h"
+#include "JobRunner.h"
 #include "kv/Wire.h"
 
 namespace kv::appserver {
@@ -163,6 +165,10 @@ Variant TdmReportCounter::Invoke(const std::string& member, InvokeKind kind, std
             RequireMethod(member, kind, args, 1);
             return GetProviderRows(TextOf(args[0]));
         }
+        if (name == "getnotices") {
+            RequireMethod(member, kind, args, 1);
+            return GetNotices(TextOf(args[0]));
+        }
         if (name == "errordescript") {
             RequireProperty(member, kind, args);
             return Variant(errorDescript_);
@@ -256,13 +262,21 @@ std::string TdmReportCounter::SubmitJob(const Variant& request, const std::strin
     job.computer = computer;
     job.status = status;
     job.submitKey = context_.submitKey;
+    // A registered run is the client's own; only a queued job is the runner's.
+    if (std::string(status) == kStatusQueued) {
+        JobPlan plan = PlanJob(request);
+        job.due = std::move(plan.due);
+        job.planError = std::move(plan.error);
+    }
     try {
         job.request = wire::EncodeVariant(request);
     } catch (const std::exception& e) {
         return RequestFailed(std::string("the request cannot be stored: ") + e.what());
     }
     try {
-        return store_.AddJob(job);
+        std::string number = store_.AddJob(job);
+        if (job.due) TJobRunnerThread::WakeAll();
+        return number;
     } catch (const std::exception& e) {
         return RequestFailed(std::string("the job could not be queued: ") + e.what());
     }
@@ -318,6 +332,17 @@ void TdmReportCounter::UpdateStatus1(Variant& jobNo, const Variant& messages, co
         clientTime = when.ToDouble();
     if (!store_.AppendJobStatus(number, kStatusFinished, TextOf(messages), clientTime))
         throw EOleError("UpdateStatus1: there is no job \"" + number + "\"");
+}
+
+Variant TdmReportCounter::GetNotices(const std::string& user) {
+    RequireOwner(user, "the notices asked for");
+    const std::vector<NoticeRow> rows = store_.Notices(user);
+    Variant list = Variant::Array(0, static_cast<int>(rows.size()) - 1);
+    int i = 0;
+    for (const NoticeRow& n : rows)
+        list[i++] = Variant::ArrayOf({Variant(n.jobNo), Variant(n.channel), Variant(n.outcome), Variant(n.text),
+                                      Variant(n.created), Variant(n.address)});
+    return list;
 }
 
 Variant TdmReportCounter::GetProviderRows(const std::string& provider) const {

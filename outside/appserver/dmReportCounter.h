@@ -15,10 +15,17 @@
 //   UpdateStatus1(var JobNo, message texts, date-time)
 //   ErrorDescript, SQLType                        read-only properties
 //   GetProviderRows(provider name)                -> the provider's rows (below)
+//   GetNotices(UserID)                            -> the user's completion notices,
+//                                                    oldest first (below)
 //
 // Provider rows are a 2-D array [0..n, 0..f-1]: row 0 holds the field names, rows
 // 1..n the records. "pvdConSave" has the fields NCONDITION, CREATOR, PROGRAMME,
 // SCONDITION, VCONDITION and CREATE_DATE.
+//
+// Notices: a 0-based array of rows [JobNo, channel ("MSG", "SMS" or "MAIL"),
+// outcome ("DONE" or "FAILED"), text, recorded (UTC, ISO 8601), address (the ID,
+// mobile number or mail address the channel goes to)]; an empty array when there
+// are none. The job runner writes them (JobRunner.h).
 //
 // Rights: a user with no row in the rights table has full rights on the program
 // and no limitation list: [UserID, "<ProgramCode>,Y,Y,YYYYYYYY,,", "", "", "", [0]],
@@ -93,6 +100,7 @@ public:
     const std::string& ErrorDescript() const noexcept { return errorDescript_; }
     std::int32_t SQLType() const noexcept { return kSQLTypeSQLite; }
     Variant GetProviderRows(const std::string& provider) const;
+    Variant GetNotices(const std::string& user);
 
     TReportCounterStore& Store() noexcept { return store_; }
 

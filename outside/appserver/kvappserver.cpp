@@ -6,6 +6,8 @@
 //               [--require-sign-in] [--deny-without-rights] [--allow-insecure-remote]
 //               [--tls-cert FILE --tls-key FILE] [--profile FILE]
 //               [--report-port N | --no-report-page]
+//               [--run-jobs [--module-path DIR]... [--poll-ms MS] [--lease-ms MS]
+//                [--product-id N]]
 //   kvappserver --db FILE --set-credential USER     (reads the secret from stdin)
 //
 // Listens on 127.0.0.1 port 211 unless told otherwise; --port 0 picks a free port.
@@ -25,13 +27,23 @@
 // port given on the command line that cannot be had stops the start.
 // --profile: the certificate, key and the sign-in and rights flags are read from
 // this server profile (see ServerProfile.h); what the command line says wins.
+// --run-jobs: the daemon also runs the queue (JobRunner.h) on a thread of its
+// own: server modules from each --module-path in order, else from the server
+// configuration's module folders; due jobs are looked for every --poll-ms and
+// at once after a submission; a runner whose heartbeat is older than --lease-ms
+// counts as dead and its claims are taken over. Several daemons may run jobs on
+// one database: each job runs once.
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHostAddress>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 #include "AppServerDaemon.h"
+#include "JobRunner.h"
 #include "ReportCounterStore.h"
 #include "ReportViewPage.h"
 #include "ReportViewServer.h"
@@ -44,11 +56,23 @@ int Fail(const QString& message) {
     return 1;
 }
 
+// A daemon that runs jobs drives report modules, which lay out pages and fonts:
+// that needs a GUI application object. It has no screen, so it draws offscreen.
+std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv) {
+    bool runsJobs = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--run-jobs") == 0 || std::strcmp(argv[i], "-run-jobs") == 0) runsJobs = true;
+    if (!runsJobs) return std::make_unique<QCoreApplication>(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace kv::appserver;
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> application = MakeApplication(argc, argv);
+    QCoreApplication& app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("kvappserver"));
 
     QCommandLineParser parser;
@@ -98,6 +122,19 @@ int main(int argc, char** argv) {
         QStringLiteral("N"), QString::number(kDefaultReportViewPort));
     const QCommandLineOption noReportPageOption(QStringLiteral("no-report-page"),
                                                 QStringLiteral("Do not serve the report web page."));
+    const QCommandLineOption runJobsOption(QStringLiteral("run-jobs"), QStringLiteral("Run the queued jobs."));
+    const QCommandLineOption modulePathOption(QStringLiteral("module-path"),
+                                              QStringLiteral("Folder of the server modules (repeatable)."),
+                                              QStringLiteral("DIR"));
+    const QCommandLineOption pollOption(QStringLiteral("poll-ms"), QStringLiteral("Time between looks for due jobs."),
+                                        QStringLiteral("MS"), QStringLiteral("1000"));
+    const QCommandLineOption leaseOption(QStringLiteral("lease-ms"),
+                                         QStringLiteral("Time without a heartbeat after which a runner counts as dead."),
+                                         QStringLiteral("MS"), QStringLiteral("60000"));
+    const QCommandLineOption productOption(QStringLiteral("product-id"),
+                                           QStringLiteral("ProductID handed to the server modules."),
+                                           QStringLiteral("N"), QStringLiteral("0"));
+    parser.addOptions({runJobsOption, modulePathOption, pollOption, leaseOption, productOption});
     parser.addOptions({listenOption, portOption, dbOption, maxFrameOption, maxSessionsOption, frameTimeoutOption,
                        idleTimeoutOption, signInOption, denyOption, insecureOption, setCredentialOption,
                        tlsCertOption, tlsKeyOption, profileOption, reportPortOption, noReportPageOption});
@@ -195,6 +232,25 @@ int main(int argc, char** argv) {
     options.factory = ReportCounterFactory(database, policy);
     if (signIn) options.signIn = StoredCredentials(database);
 
+    std::unique_ptr<TJobRunnerThread> runner;
+    if (parser.isSet(runJobsOption)) {
+        TJobRunner::Options runOptions;
+        const ServerModuleSettings settings = ReadServerModuleSettings();
+        runOptions.moduleFolders = parser.isSet(modulePathOption) ? parser.values(modulePathOption) : settings.folders;
+        // Without a folder every job would fail for want of its module.
+        if (runOptions.moduleFolders.isEmpty())
+            return Fail(QStringLiteral("--run-jobs needs the server modules' folder: give --module-path, or set "
+                                       "\"ServerPath\" under HKEY_LOCAL_MACHINE\\Software\\KVN\\Vornik"));
+        runOptions.uiCodePage = settings.uiCodePage;
+        const int pollMs = parser.value(pollOption).toInt(&ok);
+        if (!ok || pollMs < 1) return Fail(QStringLiteral("not a valid --poll-ms: ") + parser.value(pollOption));
+        runOptions.leaseMs = parser.value(leaseOption).toLongLong(&ok);
+        if (!ok || runOptions.leaseMs < 100) return Fail(QStringLiteral("not a valid --lease-ms: ") + parser.value(leaseOption));
+        runOptions.productId = parser.value(productOption).toInt(&ok);
+        if (!ok) return Fail(QStringLiteral("not a valid --product-id: ") + parser.value(productOption));
+        runner = std::make_unique<TJobRunnerThread>(database, runOptions, pollMs);
+    }
+
     TAppServerDaemon daemon(options);
     QString error;
     if (!daemon.Listen(&error)) return Fail(QStringLiteral("cannot listen: ") + error);
@@ -218,6 +274,7 @@ int main(int argc, char** argv) {
                          error.toLocal8Bit().constData());
         }
     }
+    if (runner) std::printf("kvappserver runs jobs as %s\n", runner->Id().c_str());
     std::fflush(stdout);
     return app.exec();
 }

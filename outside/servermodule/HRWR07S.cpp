@@ -80,6 +80,9 @@ private:
     void Note(std::string line) { messages_.push_back(std::move(line)); }
 
     void Run(const Variant& jobArray) {
+        // A second job on the same controller must not file its messages under the first one's name.
+        mainTable_.clear();
+        folder_.clear();
         EnsureGuiApplication();
         const PayrollJob job = ReadPayrollJob(jobArray, DecodeCodePage);
         const std::string fileBase = job.fileBase.empty() ? ReportKeyOf(job.jobNo) : job.fileBase;

@@ -101,9 +101,10 @@ PayrollData QueryPayroll(const PayrollJob& job, const QString& databasePath) {
     // no statement of its own size.
     QString sql = QStringLiteral(
         "SELECT P.TB001, COALESCE(A.MA002, ''), P.TB005, COALESCE(E.ME002, ''), P.TB002, COALESCE(V.MV002, ''),"
-        " P.TB006, P.TB007, P.TB008, P.TB009, P.TB010, P.TB011, P.TB012, P.TB013, P.TB014, P.TB015"
+        " P.TB006, P.TB007, P.TB008, P.TB009, P.TB010, P.TB011, P.TB012, P.TB013, P.TB014, P.TB015,"
+        " COALESCE(M.MA005, '')"
         " FROM PALTB P LEFT JOIN TAXMA A ON A.MA001 = P.TB001 LEFT JOIN CMSME E ON E.ME001 = P.TB005"
-        " LEFT JOIN CMSMV V ON V.MV001 = P.TB002 WHERE P.TB003 = ?");
+        " LEFT JOIN CMSMV V ON V.MV001 = P.TB002 LEFT JOIN PALMA M ON M.MA001 = P.TB001 WHERE P.TB003 = ?");
     QVariantList binds{QString::number(job.yearMonth)};
     if (job.period != 3) {
         sql += QStringLiteral(" AND P.TB004 = ?");
@@ -135,6 +136,7 @@ PayrollData QueryPayroll(const PayrollJob& job, const QString& databasePath) {
             line.departmentName = q.value(3).toString();
             line.employee = employee;
             line.employeeName = q.value(5).toString();
+            line.currency = q.value(16).toString().trimmed();
             data.lines.push_back(line);
         }
         PayLine& line = data.lines.back();

@@ -18,6 +18,7 @@ using Amounts = std::array<std::int64_t, kPayItemCount>;  // cents
 
 struct PayLine {
     QString company, companyName, department, departmentName, employee, employeeName;
+    QString currency;  // the company's pay currency (PALMA), "" when not set
     Amounts amounts{};
 };
 

@@ -1,6 +1,7 @@
 #include "PayrollReport.h"
 
 #include <QFile>
+#include <QMap>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -14,6 +15,8 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 namespace kv::payroll {
@@ -134,11 +137,21 @@ private:
         const int perPage = qMax(1, static_cast<int>(body / kRow));
         QList<QList<int>> pages{{}};
         for (int i = 0; i < doc_.rows.size(); ++i) {
-            if (pages.back().size() >= perPage) pages.append(QList<int>());
+            if (pages.back().size() >= perPage) {
+                // Headings go with the rows they head, not at the foot of a page.
+                QList<int> carried;
+                while (pages.back().size() > 1 && IsHeading(pages.back().back())) carried.prepend(pages.back().takeLast());
+                pages.append(carried);
+            }
             pages.back() << i;
         }
         if (pages.back().size() * kRow + EndNotes() > body) pages.append(QList<int>());
         return pages;
+    }
+
+    bool IsHeading(int row) const {
+        const ReportRow::Kind kind = doc_.rows[row].kind;
+        return kind == ReportRow::Kind::CompanyHeading || kind == ReportRow::Kind::DepartmentHeading;
     }
 
     void Cell(QPainter& p, int column, double y, const QString& text, bool right) const {
@@ -296,8 +309,17 @@ ReportDocument BuildDocument(const PayrollJob& job, const PayrollData& data, con
     doc.landscape = detailed;
     doc.fontFamily = ChineseFamily(job.uiCodePage);
     doc.title = detailed ? QStringLiteral("薪资明细表（明细）") : QStringLiteral("薪资明细表（简要）");
-    const QString company = QString::fromStdString(job.companyID);
-    doc.headerLines << QStringLiteral("公司: %1 %2").arg(company, data.companyName).trimmed();
+    // The company the rows belong to; several by their IDs; none: the requesting one.
+    QStringList companies;
+    QString onlyName;
+    for (const PayLine& line : data.lines)
+        if (companies.isEmpty() || companies.back() != line.company) {
+            companies << line.company;
+            onlyName = line.companyName;
+        }
+    if (companies.isEmpty()) doc.headerLines << QStringLiteral("公司: %1 %2").arg(QString::fromStdString(job.companyID), data.companyName).trimmed();
+    else if (companies.size() == 1) doc.headerLines << QStringLiteral("公司: %1 %2").arg(companies[0], onlyName).trimmed();
+    else doc.headerLines << QStringLiteral("公司: %1").arg(companies.join(QStringLiteral("、")));
     const QString month = QStringLiteral("%1/%2").arg(job.yearMonth / 100).arg(job.yearMonth % 100, 2, 10, QLatin1Char('0'));
     doc.headerLines << QStringLiteral("发薪年月: %1    期间: %2").arg(month, PeriodName(job.period));
     const std::string printDate = job.printDate.empty() ? today : job.printDate;
@@ -312,43 +334,70 @@ ReportDocument BuildDocument(const PayrollJob& job, const PayrollData& data, con
     }
     for (PayItem item : doc.amountItems) doc.amountTitles << QString::fromUtf8(kItemTitles[item]);
 
-    Amounts grand{}, department{};
-    int inDepartment = 0;
     auto add = [](Amounts& to, const Amounts& from) {
         for (int i = 0; i < kPayItemCount; ++i) to[static_cast<std::size_t>(i)] += from[static_cast<std::size_t>(i)];
     };
+    // Companies may pay in different currencies: a total adds up one currency only.
+    struct Total {
+        QString currency;
+        Amounts amounts{};
+        int employees = 0;
+    };
+    QList<Total> grand;
+    Amounts department{}, companyAmounts{};
+    int inDepartment = 0, inCompany = 0;
     auto closeDepartment = [&](const PayLine& last) {
-        ReportRow row{ReportRow::Kind::Subtotal,
-                      {QStringLiteral("小计 %1 %2（%3 人）").arg(last.department, last.departmentName).arg(inDepartment)},
-                      department};
-        doc.rows << row;
+        doc.rows << ReportRow{ReportRow::Kind::Subtotal,
+                              {QStringLiteral("小计 %1 %2（%3 人）").arg(last.department, last.departmentName).arg(inDepartment)},
+                              department, {}};
         department = Amounts{};
         inDepartment = 0;
+    };
+    auto closeCompany = [&](const PayLine& last) {
+        doc.rows << ReportRow{ReportRow::Kind::CompanyTotal,
+                              {QStringLiteral("合计 %1 %2（%3 人）").arg(last.company, last.currency).arg(inCompany).simplified()},
+                              companyAmounts, last.currency};
+        auto it = std::find_if(grand.begin(), grand.end(), [&](const Total& t) { return t.currency == last.currency; });
+        if (it == grand.end()) it = grand.insert(grand.end(), Total{last.currency, {}, 0});
+        add(it->amounts, companyAmounts);
+        it->employees += inCompany;
+        companyAmounts = Amounts{};
+        inCompany = 0;
     };
     for (int i = 0; i < data.lines.size(); ++i) {
         const PayLine& line = data.lines[i];
         const PayLine* previous = i > 0 ? &data.lines[i - 1] : nullptr;
         const bool newCompany = !previous || previous->company != line.company;
         if (previous && (newCompany || previous->department != line.department)) closeDepartment(*previous);
+        if (previous && newCompany) closeCompany(*previous);
         if (newCompany)
             doc.rows << ReportRow{ReportRow::Kind::CompanyHeading,
-                                  {QStringLiteral("公司: %1 %2").arg(line.company, line.companyName).trimmed()}, {}};
+                                  {QStringLiteral("公司: %1 %2").arg(line.company, line.companyName).trimmed()}, {}, {}};
         if (newCompany || previous->department != line.department)
             doc.rows << ReportRow{ReportRow::Kind::DepartmentHeading,
                                   {QStringLiteral("部门: %1 %2").arg(line.department, line.departmentName).trimmed()},
-                                  {}};
-        ReportRow row{ReportRow::Kind::Line, {line.employee, line.employeeName}, line.amounts};
+                                  {}, {}};
+        ReportRow row{ReportRow::Kind::Line, {line.employee, line.employeeName}, line.amounts, {}};
         if (!detailed) row.texts << line.departmentName;
         doc.rows << row;
         add(department, line.amounts);
-        add(grand, line.amounts);
+        add(companyAmounts, line.amounts);
         ++inDepartment;
+        ++inCompany;
     }
-    if (!data.lines.isEmpty()) closeDepartment(data.lines.back());
+    if (!data.lines.isEmpty()) {
+        closeDepartment(data.lines.back());
+        closeCompany(data.lines.back());
+    }
     doc.employees = static_cast<int>(data.lines.size());
-    if (data.lines.isEmpty())
-        doc.rows << ReportRow{ReportRow::Kind::NoData, {QStringLiteral("无符合条件的资料（no data）")}, {}};
-    doc.rows << ReportRow{ReportRow::Kind::GrandTotal, {QStringLiteral("总计（%1 人）").arg(doc.employees)}, grand};
+    if (data.lines.isEmpty()) {
+        doc.rows << ReportRow{ReportRow::Kind::NoData, {QStringLiteral("无符合条件的资料（no data）")}, {}, {}};
+        grand << Total{};
+    }
+    for (const Total& total : grand)
+        doc.rows << ReportRow{ReportRow::Kind::GrandTotal,
+                              {QStringLiteral("总计 %1（%2 人）").arg(total.currency).arg(total.employees).simplified()},
+                              total.amounts, total.currency};
 
     doc.signOffLines = Lines(job.signOff.lines);
     doc.signOffEveryPage = job.signOff.everyPage;
@@ -478,24 +527,30 @@ void WriteWorkbook(const ReportDocument& doc, const QString& path) {
         for (int c = 0; c < doc.amountTitles.size(); ++c)
             worksheet_write_string(ws, r, static_cast<lxw_col_t>(texts + c), Utf8(doc.amountTitles[c]).c_str(), head);
         ++r;
-        const lxw_row_t firstData = r;
         lxw_row_t groupStart = r;
         auto columnName = [](int column) {
             char name[8];
             lxw_col_to_name(name, static_cast<lxw_col_t>(column), LXW_FALSE);
             return std::string(name);
         };
-        // Totals are SUBTOTAL formulas with their values cached: a reader sees the
-        // numbers, and the grand total leaves the department subtotals out.
-        auto totals = [&](const ReportRow& row, lxw_row_t from, lxw_row_t to) {
+        // Totals are formulas with their values cached: a reader sees the numbers.
+        // Department and company totals are SUBTOTALs, which leave the SUBTOTALs
+        // inside their range out; a currency's grand total adds its companies'.
+        auto totals = [&](const ReportRow& row, const std::function<std::string(const std::string&)>& formulaOf) {
             for (int c = 0; c < doc.amountItems.size(); ++c) {
-                const std::string column = columnName(texts + c);
-                const std::string formula = "=SUBTOTAL(9," + column + std::to_string(from + 1) + ":" + column +
-                                            std::to_string(std::max(from, to) + 1) + ")";
+                const std::string formula = formulaOf(columnName(texts + c));
                 worksheet_write_formula_num(ws, r, static_cast<lxw_col_t>(texts + c), formula.c_str(), moneyTotal,
                                             row.amounts[doc.amountItems[c]] / 100.0);
             }
         };
+        auto subtotal = [&](lxw_row_t from) {
+            const lxw_row_t to = std::max(from, r > 0 ? r - 1 : 0);
+            return [from, to](const std::string& column) {
+                return "=SUBTOTAL(9," + column + std::to_string(from + 1) + ":" + column + std::to_string(to + 1) + ")";
+            };
+        };
+        lxw_row_t companyStart = r;
+        QMap<QString, QList<lxw_row_t>> companyTotals;  // by currency
         for (const ReportRow& row : doc.rows) {
             switch (row.kind) {
             case ReportRow::Kind::CompanyHeading:
@@ -503,6 +558,7 @@ void WriteWorkbook(const ReportDocument& doc, const QString& path) {
             case ReportRow::Kind::NoData:
                 worksheet_write_string(ws, r, 0, Utf8(row.texts.value(0)).c_str(), bold);
                 if (row.kind == ReportRow::Kind::DepartmentHeading) groupStart = r + 1;
+                if (row.kind == ReportRow::Kind::CompanyHeading) companyStart = r + 1;
                 break;
             case ReportRow::Kind::Line:
                 for (int c = 0; c < texts; ++c)
@@ -513,12 +569,24 @@ void WriteWorkbook(const ReportDocument& doc, const QString& path) {
                 break;
             case ReportRow::Kind::Subtotal:
                 worksheet_write_string(ws, r, 0, Utf8(row.texts.value(0)).c_str(), bold);
-                totals(row, groupStart, r - 1);
+                totals(row, subtotal(groupStart));
                 break;
-            case ReportRow::Kind::GrandTotal:
+            case ReportRow::Kind::CompanyTotal:
                 worksheet_write_string(ws, r, 0, Utf8(row.texts.value(0)).c_str(), bold);
-                totals(row, firstData, r > firstData ? r - 1 : firstData);
+                totals(row, subtotal(companyStart));
+                companyTotals[row.currency] << r;
                 break;
+            case ReportRow::Kind::GrandTotal: {
+                worksheet_write_string(ws, r, 0, Utf8(row.texts.value(0)).c_str(), bold);
+                const QList<lxw_row_t> rows = companyTotals.value(row.currency);
+                totals(row, [&rows](const std::string& column) {
+                    std::string formula = "=SUM(";
+                    for (int i = 0; i < rows.size(); ++i)
+                        formula += (i ? "," : "") + column + std::to_string(rows[i] + 1);
+                    return rows.isEmpty() ? std::string("=0") : formula + ")";
+                });
+                break;
+            }
             }
             ++r;
         }

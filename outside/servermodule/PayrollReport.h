@@ -13,10 +13,11 @@
 namespace kv::payroll {
 
 struct ReportRow {
-    enum class Kind { CompanyHeading, DepartmentHeading, Line, Subtotal, GrandTotal, NoData };
+    enum class Kind { CompanyHeading, DepartmentHeading, Line, Subtotal, CompanyTotal, GrandTotal, NoData };
     Kind kind = Kind::Line;
     QStringList texts;  // the text columns (a heading or the no-data row: its one text)
     Amounts amounts{};
+    QString currency;  // of a company total or a grand total
 };
 
 struct ReportDocument {
@@ -34,8 +35,9 @@ struct ReportDocument {
 };
 
 // Brief layout: employee, name, department, gross, deductions, net; detailed: every
-// pay item. Headings per company and department, a subtotal per department and
-// the grand total; a "no data" row when nothing matched. `today` (YYYYMMDD) stands
+// pay item. Headings per company and department, a subtotal per department, a
+// total per company and a grand total per currency (PALMA's, "" when a company
+// has none); a "no data" row and a zero total when nothing matched. `today` (YYYYMMDD) stands
 // in for an empty print date.
 ReportDocument BuildDocument(const PayrollJob& job, const PayrollData& data, const std::string& today);
 

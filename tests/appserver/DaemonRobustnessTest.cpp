@@ -810,8 +810,11 @@ TEST(Daemon, ListeningBeyondLoopbackNeedsTlsAndSignIn) {
     };
     for (const Case& c : cases) {
         QProcess daemon;
+        // No report page: its fixed port may be another test daemon's, and the
+        // warning that says so is not the one this test looks for.
         daemon.start(program, QStringList{QStringLiteral("--listen"), QStringLiteral("0.0.0.0"), QStringLiteral("--port"),
-                                          QStringLiteral("0"), QStringLiteral("--db"), db} +
+                                          QStringLiteral("0"), QStringLiteral("--db"), db,
+                                          QStringLiteral("--no-report-page")} +
                                   c.extra);
         if (c.refusal) {
             ASSERT_TRUE(daemon.waitForFinished(10000)) << c.what;

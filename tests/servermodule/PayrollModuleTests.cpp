@@ -28,6 +28,11 @@ namespace {
 namespace fs = std::filesystem;
 using Amounts = std::array<long long, 10>;  // cents: base .. net, as PALTB's TB006..TB015
 
+struct ExpectedLine {
+    Amounts amounts{};
+    std::string currency;  // the company's, from the payroll settings
+};
+
 Variant Range(const char* begin, const char* end) { return Variant::ArrayOf({"\x04", begin, end}); }
 
 Variant List(const std::vector<std::string>& keys) {
@@ -144,15 +149,16 @@ protected:
 
     // The test's own reading of the pay rows: per employee, the selected month's
     // rows (one period, or all of them for the whole month) added up.
-    std::map<std::string, Amounts> Expected(const std::string& where, const std::string& yearMonth, int period) {
-        std::map<std::string, Amounts> out;
+    std::map<std::string, ExpectedLine> Expected(const std::string& where, const std::string& yearMonth, int period) {
+        std::map<std::string, ExpectedLine> out;
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("expected"));
             db.setDatabaseName(QString::fromStdString(database_));
             EXPECT_TRUE(db.open());
             QString sql = QStringLiteral("SELECT TB002");
             for (int i = 6; i <= 15; ++i) sql += QStringLiteral(", SUM(CAST(round(TB0%1 * 100) AS INTEGER))").arg(i, 2, 10, QChar('0'));
-            sql += QStringLiteral(" FROM PALTB WHERE TB003 = :ym AND (:period = 3 OR TB004 = :period) AND (%1) GROUP BY TB002")
+            sql += QStringLiteral(", (SELECT MA005 FROM PALMA WHERE MA001 = TB001) FROM PALTB"
+                                  " WHERE TB003 = :ym AND (:period = 3 OR TB004 = :period) AND (%1) GROUP BY TB002")
                        .arg(QString::fromStdString(where));
             QSqlQuery q(db);
             EXPECT_TRUE(q.prepare(sql)) << sql.toStdString();
@@ -160,9 +166,10 @@ protected:
             q.bindValue(QStringLiteral(":period"), period);
             EXPECT_TRUE(q.exec());
             while (q.next()) {
-                Amounts a{};
-                for (int i = 0; i < 10; ++i) a[static_cast<std::size_t>(i)] = q.value(i + 1).toLongLong();
-                out[q.value(0).toString().toStdString()] = a;
+                ExpectedLine line;
+                for (int i = 0; i < 10; ++i) line.amounts[static_cast<std::size_t>(i)] = q.value(i + 1).toLongLong();
+                line.currency = q.value(11).toString().toStdString();
+                out[q.value(0).toString().toStdString()] = line;
             }
             q.finish();
             db.close();
@@ -173,7 +180,7 @@ protected:
 
     std::set<std::string> AllEmployees() {
         std::set<std::string> ids;
-        for (const auto& [id, amounts] : Expected("1 = 1", "202610", 3)) ids.insert(id);
+        for (const auto& [id, line] : Expected("1 = 1", "202610", 3)) ids.insert(id);
         return ids;
     }
 
@@ -182,10 +189,11 @@ protected:
     std::string database_, reports_;
 };
 
-// The workbook's employee lines (ID -> the amounts shown) and its grand total.
+// The workbook's employee lines (ID -> the amounts shown) and its grand totals
+// (by the currency their caption names).
 struct WorkbookRows {
     std::map<std::string, std::vector<long long>> lines;
-    std::vector<long long> grand;
+    std::map<std::string, std::vector<long long>> grand;
 };
 
 WorkbookRows ReadWorkbook(const std::string& path, int textColumns) {
@@ -196,7 +204,13 @@ WorkbookRows ReadWorkbook(const std::string& path, int textColumns) {
         std::vector<long long> amounts;
         for (const auto& [c, cell] : cells)
             if (c >= textColumns && cell.number) amounts.push_back(std::llround(cell.value * 100));
-        if (first.rfind("总计", 0) == 0) out.grand = amounts;
+        if (first.rfind("总计", 0) == 0) {
+            const std::string rest = first.substr(std::string("总计").size());
+            std::string currency = rest.substr(0, rest.find("（"));
+            currency.erase(0, currency.find_first_not_of(' '));
+            currency.erase(currency.find_last_not_of(' ') + 1);
+            out.grand[currency] = amounts;
+        }
         else if (!first.empty() && first[0] == 'E' && !amounts.empty()) out.lines[first] = amounts;
     }
     return out;
@@ -258,16 +272,20 @@ TEST_F(PayrollModuleTest, ReportRowsAndTotalsMatchTheTestsOwnQuery) {
 
         const bool detailed = rc.conditions.layout == 2;
         const WorkbookRows book = ReadWorkbook(File(jobNo, rc.conditions.layout, ReportFileKind::Workbook), detailed ? 2 : 3);
-        std::vector<long long> grand(detailed ? 10 : 3, 0);
+        // One grand total per currency: CNY and TWD amounts are never added up.
+        std::map<std::string, std::vector<long long>> grand;
         std::set<std::string> shown;
         for (const auto& [id, amounts] : book.lines) shown.insert(id);
         std::set<std::string> wanted;
-        for (const auto& [id, a] : expected) {
+        for (const auto& [id, line] : expected) {
             wanted.insert(id);
+            const Amounts& a = line.amounts;
             const std::vector<long long> want =
                 detailed ? std::vector<long long>(a.begin(), a.end()) : std::vector<long long>{a[4], a[8], a[9]};
             EXPECT_EQ(book.lines.count(id) ? book.lines.at(id) : std::vector<long long>{}, want) << id;
-            for (std::size_t i = 0; i < want.size(); ++i) grand[i] += want[i];
+            std::vector<long long>& total = grand[line.currency];
+            total.resize(want.size());
+            for (std::size_t i = 0; i < want.size(); ++i) total[i] += want[i];
         }
         EXPECT_EQ(shown, wanted);
         EXPECT_EQ(book.grand, grand);
@@ -276,7 +294,8 @@ TEST_F(PayrollModuleTest, ReportRowsAndTotalsMatchTheTestsOwnQuery) {
         const std::string text = pages.join(QChar('\n')).toStdString();
         for (const std::string& id : everyone)
             EXPECT_EQ(text.find(id) != std::string::npos, wanted.count(id) == 1) << id << " in the PDF";
-        EXPECT_NE(text.find(Money(grand.back())), std::string::npos) << "grand total net " << Money(grand.back());
+        for (const auto& [currency, total] : grand)
+            EXPECT_NE(text.find(Money(total.back())), std::string::npos) << currency << " total net " << Money(total.back());
         EXPECT_NE(run.finish.find(std::to_string(expected.size()) + " employees"), std::string::npos) << run.finish;
     }
 }
@@ -289,7 +308,7 @@ TEST_F(PayrollModuleTest, AnEmployeeRangeWithoutRowsGivesANoDataReport) {
     EXPECT_NE(run.finish.find("no data"), std::string::npos) << run.finish;
     const WorkbookRows book = ReadWorkbook(File("J2000001", 1, ReportFileKind::Workbook), 3);
     EXPECT_TRUE(book.lines.empty());
-    EXPECT_EQ(book.grand, (std::vector<long long>{0, 0, 0}));
+    EXPECT_EQ(book.grand, (std::map<std::string, std::vector<long long>>{{"", {0, 0, 0}}}));
     const QStringList pages = test::PdfPages(File("J2000001", 1, ReportFileKind::Pdf));
     ASSERT_EQ(pages.size(), 1);
     EXPECT_TRUE(pages[0].contains(QStringLiteral("no data"))) << pages[0].toStdString();
@@ -306,14 +325,17 @@ TEST_F(PayrollModuleTest, HeaderShowsCompanyMonthPeriodAndPrintDateInTheDateStyl
         Conditions c;
         c.companies = List({"C02"});
         c.dateType = s.dateType;
-        c.period = 2;
+        c.period = s.dateType == 3 ? 1 : 3;  // C02 pays monthly: its first half-month has no rows
         const std::string jobNo = "J300000" + std::to_string(++n);
         ASSERT_TRUE(Run(Job(c, jobNo)).ok);
         const QString page = test::PdfPages(File(jobNo, 1, ReportFileKind::Pdf)).value(0);
         EXPECT_TRUE(page.contains(QStringLiteral("打印日期: ") + QString::fromLatin1(s.shown))) << page.toStdString();
-        EXPECT_TRUE(page.contains(QStringLiteral("芬摩科技股份有限公司"))) << "the job's company";
+        // The company of the rows (C02), not the requesting one (C01); without rows, the requesting one.
+        const QString company = s.dateType == 3 ? QStringLiteral("公司:C01芬摩科技股份有限公司\n")
+                                                : QStringLiteral("公司:C02芬摩科技股份有限公司台灣分公司");
+        EXPECT_TRUE(QString(page).remove(QChar(' ')).contains(company)) << page.toStdString();
         EXPECT_TRUE(page.contains(QStringLiteral("2026/10"))) << "pay month";
-        EXPECT_TRUE(page.contains(QStringLiteral("下半月"))) << "period";
+        EXPECT_TRUE(page.contains(s.dateType == 3 ? QStringLiteral("上半月") : QStringLiteral("全月"))) << "period";
     }
 }
 
@@ -354,6 +376,31 @@ TEST_F(PayrollModuleTest, FootersAndSignOffsOnEveryPageOrAtTheEnd) {
         }
     EXPECT_TRUE(footer);
     EXPECT_TRUE(signOff);
+}
+
+TEST_F(PayrollModuleTest, CodePageTextsOfTheRequestReachTheReportAsTheirCharacters) {
+    struct Case {
+        const char* codePage;
+        const char* bytes;
+        const char* text;
+    } cases[] = {{"936", "\xD2\xB3\xBD\xC5", "页脚"}, {"950", "\xAD\xB6\xB8\x7D", "頁腳"}};
+    int n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.codePage);
+        Conditions c;
+        c.companies = List({"C02"});
+        c.footer = Variant::ArrayOf({"每页打印", false, "F09", Variant::Bytes(k.bytes), "", ""});
+        const std::string jobNo = "J700000" + std::to_string(++n);
+        Variant job = Job(c, jobNo);
+        job[11] = k.codePage;
+        const Outcome run = Run(job);
+        ASSERT_TRUE(run.ok) << run.error;
+        bool found = false;
+        for (const auto& [r, cells] : test::ReadFirstSheet(File(jobNo, 1, ReportFileKind::Workbook)))
+            for (const auto& [col, cell] : cells) found = found || cell.text == k.text;
+        EXPECT_TRUE(found) << "the footer line in the workbook";
+        EXPECT_TRUE(test::PdfPages(File(jobNo, 1, ReportFileKind::Pdf)).join("").contains(QString::fromUtf8(k.text)));
+    }
 }
 
 TEST_F(PayrollModuleTest, OutputsFollowTheFlagAndTheWebJobKind) {
@@ -481,6 +528,45 @@ TEST_F(PayrollModuleTest, AHostileJobNumberStaysInTheReportFolder) {
         ++files;
     }
     EXPECT_EQ(files, n * 4);  // report, workbook, web page, messages
+}
+
+TEST_F(PayrollModuleTest, DatabaseAndReportFolderWhereAnInstallationKeepsThem) {
+    // As the demo installation sets up a process: no report folder of its own, the
+    // registry's ServerPath, the sample database named by KVN_SAMPLE_DB.
+    const std::string registry = dir_.Write(
+        "registry.reg", test::RegistryFileText("HKEY_LOCAL_MACHINE\\Software\\KVN\\Vornik",
+                                               {{"ServerPath", dir_.Path() + "/Server/"}}));
+    const std::string sample = dir_.File("Data/FenmorSample.sqlite");
+    fs::create_directories(dir_.File("Data"));
+    workcenter::EnsureSampleDatabase(QString::fromStdString(sample));
+    test::ScopedEnv env("KVN_REPORT_DIR", std::nullopt);
+    env.Set("KVN_REGISTRY", registry);
+    env.Set("KVN_SAMPLE_DB", sample);
+    const std::string folder = dir_.Path() + "/Server/Report";
+    Conditions c;
+    c.companies = List({"C03"});
+
+    struct Case {
+        const char* dbName;
+        const char* jobNo;
+        bool runs;
+    } cases[] = {
+        {"FenmorSample", "J6000001", true},  // the file KVN_SAMPLE_DB names
+        {"", "J6000002", true},              // no name: the same file
+        {"Other", "J6000003", true},         // another database beside it
+        {"Missing", "J6000004", false},
+    };
+    workcenter::EnsureSampleDatabase(QString::fromStdString(dir_.File("Data/Other.sqlite")));
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.dbName);
+        Variant job = Job(c, k.jobNo);
+        job[4] = k.dbName;
+        const Outcome run = Run(job);
+        EXPECT_EQ(run.ok, k.runs) << run.error;
+        EXPECT_EQ(fs::is_regular_file(ReportFilePath(folder, MainTable(k.jobNo, 1), ReportFileKind::Pdf)), k.runs);
+        // A failed run still leaves its reason beside where the report would be.
+        EXPECT_TRUE(fs::is_regular_file(ReportFilePath(folder, MainTable(k.jobNo, 1), ReportFileKind::Messages)));
+    }
 }
 
 }  // namespace
