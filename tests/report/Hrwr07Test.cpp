@@ -164,7 +164,8 @@ TEST_F(Hrwr07Test, DirectQueryTotalsMatchTheSampleData) {
         for (qsizetype at = whole.size() - 3; at > 0; at -= 3) whole.insert(at, QLatin1Char(','));
         return whole + QLatin1Char('.') + QStringLiteral("%1").arg(cents % 100, 2, 10, QLatin1Char('0'));
     };
-    const QString expected = u"总计（%1 人）</td><td class=\"n\">%2</td><td class=\"n\">%3</td><td class=\"n\">%4</td>"_s
+    // One grand total per currency: C01 pays in CNY.
+    const QString expected = u"总计 CNY（%1 人）</td><td class=\"n\">%2</td><td class=\"n\">%3</td><td class=\"n\">%4</td>"_s
                                  .arg(rows)
                                  .arg(money(gross), money(deductions), money(net));
     EXPECT_NE(QString::fromStdString(html).indexOf(expected), -1) << S(expected) << "\n" << html;
