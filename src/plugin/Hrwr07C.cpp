@@ -1,5 +1,7 @@
 // The library project of the payroll report program HRWR07C.
+#include "platform/Forms.h"
 #include "plugin/DLLRPCtrller.h"
+#include "report/Hrwr07CF.h"
 
 namespace {
 
@@ -9,8 +11,8 @@ namespace {
 // itself.
 __attribute__((constructor)) void StartLibrary() {
     kv::InitDLLRPCtrllerUnit();
-    // The payroll option form is registered into kv::frmBaseGeneClass here once it
-    // exists; until then Initialize reports the unassigned form class.
+    kv::frmBaseGeneClass = {QStringLiteral("TfrmHrwr07"),
+                            [] { return static_cast<kv::IOptionForm*>(kv::TForm::Create<kv::TfrmHrwr07>()); }};
 }
 
 }  // namespace

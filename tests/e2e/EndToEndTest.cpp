@@ -283,27 +283,27 @@ TEST_F(EndToEndTest, ASchemeWithADynamicDateOpensInAFreshDialogWithTheDateMoved)
     EXPECT_EQ(values[3], Variant("200405"));
 }
 
-// The shipped module has no form class: loaded into the same host as the tests'
-// module it still reports the registration error, so the tests' form lives in
-// their own module only.
-TEST_F(EndToEndTest, TheShippedModuleStaysWithoutTheTestsFormClass) {
+// The shipped module registers the payroll form, never the tests' form: loaded
+// into the same host as the tests' module, each opens its own dialog.
+TEST_F(EndToEndTest, TheShippedModuleOpensThePayrollForm) {
     const LoadedModule shipped = LoadedModule::Load(test::BinDir() + "/HRWR07C.so");
     ASSERT_TRUE(shipped.Error.empty()) << shipped.Error;
     EXPECT_EQ(shipped.SetModalDriver, nullptr);
     std::unique_ptr<TDLLBaseController> controller(shipped.GetController());
     ASSERT_NE(controller, nullptr);
     controller->HostObject = host_;
-    try {
-        controller->Initialize(HostParameters());
-        ADD_FAILURE() << "the shipped module initialised a form";
-    } catch (const std::exception& e) {
-        EXPECT_STREQ(e.what(), "KVN DLL Internal Error :\rNot Assign \"frmBaseGeneClass\" varible");
-    }
+    ASSERT_EQ(controller->Initialize(HostParameters()), 0);
+    EXPECT_EQ(controller->GetVersion(), "881013-0.00.01");
+    Variant info;
+    ASSERT_EQ(controller->GetInfo(info), 0);
+    EXPECT_EQ(info[2], Variant("HRWR07"));
+    controller->CloseForm();
     EXPECT_TRUE(controller->IsFormFreed());
     // The tests' module beside it is unaffected.
     TDLLBaseController& ours = NewController();
     ModalScript script(Module());
     EXPECT_EQ(ours.Initialize(HostParameters()), 0);
+    EXPECT_NE(ours.GetVersion(), "881013-0.00.01");
 }
 
 }  // namespace

@@ -12,24 +12,10 @@
 namespace kv::test {
 namespace {
 
-const char* const kFormClassError = "error: KVN DLL Internal Error :\\rNot Assign \"frmBaseGeneClass\" varible\n";
-
 class KvhostTest : public HostEnvTest {
 protected:
     ProcessResult Kvhost(const QStringList& arguments) { return RunProcess(kKvhost, arguments); }
 };
-
-TEST_F(KvhostTest, ThePayrollPlugInsMissingFormClassIsAnErrorInOutputTranscriptAndExitCode) {
-    const QString outcome = Path("Log/outcome.txt");
-    const ProcessResult r =
-        Kvhost({"--headless", "--plugin", BinFolder() + "/HRWR07C.so", "--outcome", outcome});
-    ASSERT_FALSE(r.Crashed) << r.Err.toStdString();
-    EXPECT_EQ(r.ExitCode, kExitFailed);
-    EXPECT_TRUE(r.Out.contains(kFormClassError)) << r.Out.toStdString();
-    EXPECT_TRUE(r.Out.contains("outcome: failed (exit 2)\n")) << r.Out.toStdString();
-    // The transcript holds exactly what was printed.
-    EXPECT_EQ(ReadText(outcome), r.Out);
-}
 
 TEST_F(KvhostTest, TheProgramsOutcomeAndTheRequestReachTheOutput) {
     SetEnv("KVN_TEST_PROGRAM", QStringLiteral("code=1;data=J0042"));
@@ -68,17 +54,24 @@ TEST_F(KvhostTest, AHeadlessScreenshotShowsTheWorkCenterAfterTheRun) {
     EXPECT_TRUE(r.Out.contains("screenshot: " + shot)) << r.Out.toStdString();
 }
 
-TEST_F(KvhostTest, ADemoInstallationProvidesThePlugInRegistryAndData) {
+TEST_F(KvhostTest, ADemoInstallationOpensThePayrollDialog) {
     const QString demo = Path("demo");
     const ProcessResult installed = RunProcess(QStringLiteral("bash"), {kDemoInstall, demo, BinFolder()});
     ASSERT_EQ(installed.ExitCode, 0) << installed.Err.toStdString();
     for (const char* name : {"KVN_REGISTRY", "KVN_SAMPLE_DB", "KVN_APPSERVER_DB", "KVN_HELP_DIR"})
         SetEnv(name, std::nullopt);
-    const ProcessResult r = RunProcess(demo + "/bin/kvhost", {"--install", demo, "--headless"});
-    EXPECT_EQ(r.ExitCode, kExitFailed) << r.Out.toStdString() << r.Err.toStdString();
-    EXPECT_TRUE(r.Out.contains("install: KVN_REGISTRY=" + demo + "/registry.reg\n")) << r.Out.toStdString();
-    EXPECT_TRUE(r.Out.contains("plugin: " + demo + "/Client/C_PKG/HRWR07C.so\n")) << r.Out.toStdString();
-    EXPECT_TRUE(r.Out.contains(kFormClassError)) << r.Out.toStdString();
+    const QString outcome = Path("Log/outcome.txt");
+    const ProcessResult r = RunProcess(demo + "/bin/kvhost", {"--install", demo, "--headless", "--outcome", outcome});
+    ASSERT_FALSE(r.Crashed) << r.Err.toStdString();
+    EXPECT_EQ(r.ExitCode, kExitAccepted) << r.Out.toStdString() << r.Err.toStdString();
+    for (const QString& line : {"install: KVN_REGISTRY=" + demo + "/registry.reg\n",
+                                "plugin: " + demo + "/Client/C_PKG/HRWR07C.so\n", QStringLiteral("status: 0\n"),
+                                QStringLiteral("version: 881013-0.00.01\n"),
+                                QStringLiteral("info: Array[0..3]{\"DS\", \"C01\", \"HRWR07\", \"薪资明细表\"}\n"),
+                                QStringLiteral("event 256 FormCreated\n"), QStringLiteral("event 304 FormDestroy\n"), QStringLiteral("outcome: accepted (exit 0)\n")})
+        EXPECT_TRUE(r.Out.contains(line)) << line.toStdString() << "\n" << r.Out.toStdString();
+    // The transcript holds exactly what was printed.
+    EXPECT_EQ(ReadText(outcome), r.Out);
     EXPECT_TRUE(QFileInfo(demo + "/Data/FenmorSample.sqlite").isFile());
 }
 

@@ -114,16 +114,6 @@ TEST_F(WindowTest, AFailingProgramIsReportedInTheLogAndAMessageAndTheWindowGoesO
     EXPECT_EQ(errors_.size(), 1);
 }
 
-TEST_F(WindowTest, ThePayrollPlugInsFormClassErrorComesAsAMessageNotACrash) {
-    settings_.PluginPath = BinFolder() + "/HRWR07C.so";
-    auto w = MakeWindow();
-    w->RunSelectedProgram();
-    ASSERT_EQ(errors_.size(), 1);
-    EXPECT_TRUE(errors_.first().contains("Not Assign \"frmBaseGeneClass\" varible")) << errors_.first().toStdString();
-    EXPECT_TRUE(w->LogText().contains("error: KVN DLL Internal Error :\\rNot Assign")) << w->LogText().toStdString();
-    EXPECT_EQ(w->LastOutcome()->ExitCode, kExitFailed);
-}
-
 TEST_F(WindowTest, TheWindowIsSavedAsAPicture) {
     auto w = MakeWindow();
     const QString shot = Path("shots/kvhost.png");

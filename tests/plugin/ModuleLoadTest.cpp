@@ -60,20 +60,6 @@ TEST_F(ModuleLoadTest, EachGetControllerGivesANewControllerWithNeutralResults) {
     }
 }
 
-TEST_F(ModuleLoadTest, InitializeReportsTheUnregisteredFormClassToTheHost) {
-    auto controller = NewController();
-    std::set<std::int32_t> events;
-    controller->OnEvent = [&](std::int32_t code, kv::TDLLBaseController*) { events.insert(code); };
-    try {
-        controller->Initialize(kv::Variant::ArrayOf({"796", "SDTest60", "SDTest60", std::int32_t{0}, ""}));
-        FAIL() << "Initialize succeeded without a form class";
-    } catch (const std::exception& e) {
-        EXPECT_STREQ(e.what(), "KVN DLL Internal Error :\rNot Assign \"frmBaseGeneClass\" varible");
-    }
-    EXPECT_TRUE(controller->IsFormFreed());
-    EXPECT_TRUE(events.empty());
-}
-
 TEST_F(ModuleLoadTest, OnlyGetControllerIsExported) {
     // Names that exist inside the module and must stay there.
     for (const char* internal : {"_ZN2kv18DLLControllerClassE", "_ZN2kv16frmBaseGeneClassE",

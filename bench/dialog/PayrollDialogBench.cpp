@@ -1,0 +1,323 @@
+// Opening the payroll dialog of the shipped module as a host does, against a bare
+// Qt dialog with the same widgets, measured in one run (offscreen). The dialog:
+// GetController, the work center and the five host parameters, Initialize, the
+// form shown (SetVisible) and painted once. The baseline: a plain Qt dialog that
+// mirrors the payroll window's widget tree once (the same kinds - edits, combo
+// boxes, buttons, check and radio boxes, labels, group boxes, lists, spin boxes,
+// the tab pages - in the same number, places and texts), made, shown and painted
+// once. Closing is not measured. The ratio of the two is printed after the table.
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "HostSupport.h"
+#include "Installation.h"
+#include "WorkCenter.h"
+
+namespace kv {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Host {
+    e2e::LoadedModule Module;
+    Variant WorkCenter;
+};
+Host* TheHost = nullptr;
+
+class PaintCounter : public QObject {
+public:
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++Paints;
+        return false;
+    }
+};
+
+bool PaintOnce(QWidget* window) {
+    PaintCounter counter;
+    window->installEventFilter(&counter);
+    for (int round = 0; round < 100 && counter.Paints == 0; ++round) QCoreApplication::processEvents();
+    window->removeEventFilter(&counter);
+    return counter.Paints > 0;
+}
+
+void Drain() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+// ---- the mirror: one plain Qt widget per widget of the payroll window ---------------
+
+// What the mirror builds for one source widget: the kind, its texts and place.
+struct MirrorNode {
+    enum Kind { Plain, Edit, Combo, Push, Tool, Check, Radio, Label, Group, List, Spin, Tabs } kind = Plain;
+    QRect geometry;
+    bool visible = true;
+    QString text;
+    QString mask;
+    QStringList items;
+    std::vector<MirrorNode> children;
+};
+
+// Widgets Qt makes inside a composite widget (a tab widget's bar and stack, a
+// list's viewport and scroll bars, a spin box's edit) come with the composite.
+bool OwnsItsChildren(const QWidget* w) {
+    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w) ||
+           qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QAbstractScrollArea*>(w) ||
+           qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QTabBar*>(w);
+}
+
+MirrorNode Describe(const QWidget* w) {
+    MirrorNode node;
+    node.geometry = w->geometry();
+    node.visible = w->isVisibleTo(w->parentWidget() ? w->parentWidget() : w);
+    if (auto* e = qobject_cast<const QLineEdit*>(w)) {
+        node.kind = MirrorNode::Edit;
+        node.text = e->text();
+        node.mask = e->inputMask();
+    } else if (auto* c = qobject_cast<const QComboBox*>(w)) {
+        node.kind = MirrorNode::Combo;
+        for (int i = 0; i < c->count(); ++i) node.items << c->itemText(i);
+    } else if (auto* b = qobject_cast<const QCheckBox*>(w)) {
+        node.kind = MirrorNode::Check;
+        node.text = b->text();
+    } else if (auto* r = qobject_cast<const QRadioButton*>(w)) {
+        node.kind = MirrorNode::Radio;
+        node.text = r->text();
+    } else if (auto* t = qobject_cast<const QToolButton*>(w)) {
+        node.kind = MirrorNode::Tool;
+        node.text = t->text();
+    } else if (auto* p = qobject_cast<const QAbstractButton*>(w)) {
+        node.kind = MirrorNode::Push;
+        node.text = p->text();
+    } else if (auto* l = qobject_cast<const QLabel*>(w)) {
+        node.kind = MirrorNode::Label;
+        node.text = l->text();
+    } else if (auto* g = qobject_cast<const QGroupBox*>(w)) {
+        node.kind = MirrorNode::Group;
+        node.text = g->title();
+    } else if (qobject_cast<const QAbstractScrollArea*>(w)) {
+        node.kind = MirrorNode::List;
+    } else if (qobject_cast<const QAbstractSpinBox*>(w)) {
+        node.kind = MirrorNode::Spin;
+    } else if (auto* tabs = qobject_cast<const QTabWidget*>(w)) {
+        node.kind = MirrorNode::Tabs;
+        for (int i = 0; i < tabs->count(); ++i) {
+            MirrorNode page = Describe(tabs->widget(i));
+            page.text = tabs->tabText(i);
+            node.children.push_back(std::move(page));
+        }
+        return node;
+    }
+    if (OwnsItsChildren(w)) return node;
+    for (QObject* o : w->children())
+        if (auto* child = qobject_cast<QWidget*>(o); child && !child->isWindow()) node.children.push_back(Describe(child));
+    return node;
+}
+
+QWidget* Build(const MirrorNode& node, QWidget* parent) {
+    QWidget* w = nullptr;
+    switch (node.kind) {
+    case MirrorNode::Edit: {
+        auto* e = new QLineEdit(parent);
+        if (!node.mask.isEmpty()) e->setInputMask(node.mask);
+        e->setText(node.text);
+        w = e;
+        break;
+    }
+    case MirrorNode::Combo: {
+        auto* c = new QComboBox(parent);
+        c->addItems(node.items);
+        w = c;
+        break;
+    }
+    case MirrorNode::Push: w = new QPushButton(node.text, parent); break;
+    case MirrorNode::Tool: {
+        auto* t = new QToolButton(parent);
+        t->setText(node.text);
+        w = t;
+        break;
+    }
+    case MirrorNode::Check: w = new QCheckBox(node.text, parent); break;
+    case MirrorNode::Radio: w = new QRadioButton(node.text, parent); break;
+    case MirrorNode::Label: w = new QLabel(node.text, parent); break;
+    case MirrorNode::Group: w = new QGroupBox(node.text, parent); break;
+    case MirrorNode::List: w = new QTreeWidget(parent); break;
+    case MirrorNode::Spin: w = new QSpinBox(parent); break;
+    case MirrorNode::Tabs: {
+        auto* tabs = new QTabWidget(parent);
+        for (const MirrorNode& page : node.children) {
+            auto* p = new QWidget;
+            for (const MirrorNode& child : page.children) Build(child, p);
+            tabs->addTab(p, page.text);
+        }
+        tabs->setGeometry(node.geometry);
+        tabs->setVisible(node.visible);
+        return tabs;
+    }
+    case MirrorNode::Plain: w = new QWidget(parent); break;
+    }
+    for (const MirrorNode& child : node.children) Build(child, w);
+    w->setGeometry(node.geometry);
+    if (!node.visible) w->hide();
+    return w;
+}
+
+MirrorNode* TheMirror = nullptr;
+QSize TheMirrorSize;
+
+QDialog* NewMirrorDialog() {
+    auto* dialog = new QDialog;
+    dialog->resize(TheMirrorSize);
+    for (const MirrorNode& child : TheMirror->children) Build(child, dialog);
+    return dialog;
+}
+
+// ---- the two measurements -------------------------------------------------------------
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+void BM_PayrollDialogOpen(benchmark::State& state) {
+    int widgets = 0;
+    for (auto _ : state) {
+        std::unique_ptr<TDLLBaseController> controller(TheHost->Module.GetController());
+        controller->HostObject = TheHost->WorkCenter;
+        if (controller->Initialize(e2e::HostParameters()) != 0) {
+            state.SkipWithError("Initialize refused the host's parameters");
+            break;
+        }
+        controller->SetVisible(WordTrue);
+        QWidget* window = QWidget::find(static_cast<WId>(controller->GetHandle()));
+        if (!window || !PaintOnce(window)) {
+            state.SkipWithError("the form was not shown and painted");
+            break;
+        }
+        widgets = static_cast<int>(window->findChildren<QWidget*>().size()) + 1;
+        state.PauseTiming();
+        controller.reset();
+        Drain();
+        state.ResumeTiming();
+    }
+    state.counters["widgets"] = widgets;
+}
+
+void BM_BareMirrorDialogOpen(benchmark::State& state) {
+    int widgets = 0;
+    for (auto _ : state) {
+        QPointer<QDialog> dialog = NewMirrorDialog();
+        widgets = static_cast<int>(dialog->findChildren<QWidget*>().size()) + 1;
+        dialog->show();
+        if (!PaintOnce(dialog)) {
+            state.SkipWithError("the dialog was not painted");
+            break;
+        }
+        state.PauseTiming();
+        delete dialog;
+        Drain();
+        state.ResumeTiming();
+    }
+    state.counters["widgets"] = widgets;
+}
+
+BENCHMARK(BM_PayrollDialogOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareMirrorDialogOpen)->Unit(benchmark::kMillisecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (single || median) FTimes[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const auto dialog = FTimes.find("BM_PayrollDialogOpen");
+        const auto bare = FTimes.find("BM_BareMirrorDialogOpen");
+        if (dialog == FTimes.end() || bare == FTimes.end() || bare->second <= 0) return;
+        std::printf("payroll dialog / bare Qt dialog: %.2f (goal: at most 1.30)\n", dialog->second / bare->second);
+    }
+
+private:
+    std::map<std::string, double> FTimes;
+};
+
+// The payroll window's tree, read once from a dialog opened for that purpose.
+bool CaptureMirror(MirrorNode& mirror) {
+    std::unique_ptr<TDLLBaseController> controller(TheHost->Module.GetController());
+    controller->HostObject = TheHost->WorkCenter;
+    if (controller->Initialize(e2e::HostParameters()) != 0) return false;
+    controller->SetVisible(WordTrue);
+    QWidget* window = QWidget::find(static_cast<WId>(controller->GetHandle()));
+    if (!window || !PaintOnce(window)) return false;
+    mirror = Describe(window);
+    TheMirrorSize = window->size();
+    controller.reset();
+    Drain();
+    return true;
+}
+
+}  // namespace
+}  // namespace kv
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    const std::string bin = std::getenv("KV_BIN_DIR") ? std::getenv("KV_BIN_DIR") : KV_EDITION_BIN_DIR;
+    kv::e2e::Installation install(bin);
+    kv::Host host{kv::e2e::LoadedModule::Load(bin + "/HRWR07C.so"), kv::Variant()};
+    if (!host.Module.Error.empty()) {
+        std::fprintf(stderr, "%s\n", host.Module.Error.c_str());
+        return 1;
+    }
+    host.WorkCenter = kv::CreateWorkCenterManager(install.Options());
+    kv::TheHost = &host;
+    kv::MirrorNode mirror;
+    if (!kv::CaptureMirror(mirror)) {
+        std::fprintf(stderr, "the payroll dialog could not be opened\n");
+        return 1;
+    }
+    kv::TheMirror = &mirror;
+    ::benchmark::Initialize(&argc, argv);
+    if (::benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    kv::RatioReporter reporter;
+    ::benchmark::RunSpecifiedBenchmarks(&reporter);
+    ::benchmark::Shutdown();
+    host.WorkCenter = kv::Variant();
+    kv::TheHost = nullptr;
+    return 0;
+}
