@@ -11,10 +11,10 @@
 #include "platform/Controls.h"
 #include "platform/Forms.h"
 #include "platform/ImgList.h"
+#include "platform/Menus.h"
 
 namespace kv {
 
-class TPopupMenu;
 class TToolBar;
 
 // A button of a tool bar: a push button, a check button that stays down, a

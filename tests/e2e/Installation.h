@@ -53,6 +53,12 @@ public:
     Installation& operator=(const Installation&) = delete;
 
     const std::string& Root() const { return root_; }
+    // The client profile naming another server: any address but "127.0.0.1"
+    // reaches it over the socket.
+    void UseServer(const std::string& host, int port) const {
+        Write(root_ + "/app/VornikC.ini",
+              "[Server Information]\nComputerName=" + host + "\nServerPort=" + std::to_string(port) + "\n");
+    }
 
     // The work center's settings for this installation; lookup windows are
     // answered by runModal (rejected when it is empty), never by a user.

@@ -6,6 +6,7 @@
 #include "E2EFixture.h"
 
 #include <QDate>
+#include <QProcess>
 
 #include "ReportCounterStore.h"
 #include "kv/Wire.h"
@@ -25,7 +26,7 @@ protected:
 
     // Opens the dialog, lets fill act on it, presses OK through the host's request
     // and returns the request stored under the job number the host got.
-    Variant Submit(const std::function<void(QObject& form)>& fill) {
+    Variant Submit(const std::function<void(QObject& form)>& fill, const std::string& storeFile = "appserver.sqlite") {
         TDLLBaseController& controller = NewController();
         ModalScript script(Module());
         EXPECT_EQ(controller.Initialize(HostParameters()), 0);
@@ -53,7 +54,7 @@ protected:
         EXPECT_EQ(controller.ResultCode, 1);
         const std::string jobNo = controller.ResultData.ToString();
         EXPECT_EQ(jobNo.size(), 8u) << jobNo;
-        appserver::TReportCounterStore store(install_->Root() + "/appserver.sqlite");
+        appserver::TReportCounterStore store(install_->Root() + "/" + storeFile);
         const std::optional<appserver::JobRecord> job = store.Job(jobNo);
         if (!job) {
             ADD_FAILURE() << "job " << jobNo << " is not in the store";
@@ -140,6 +141,40 @@ TEST_F(JobEndToEndTest, APeriodicJobArrivesWithItsPeriodAndShiftedDates) {
     // The pay date moved to the first run day; the others stay.
     EXPECT_EQ(request[2][1], Variant(day));
     EXPECT_EQ(request[2][3], Variant("202405"));
+}
+
+
+// The same dialog against the daemon over its socket: a timed job crosses the
+// wire and lands in the daemon's store with its run time, and its number comes
+// back to the host.
+TEST_F(JobEndToEndTest, ATimedJobOverTcpArrivesInTheDaemonsStore) {
+    QProcess daemon;
+    daemon.start(QString::fromLatin1(KV_APPSERVER_DAEMON),
+                 {u"--listen"_s, u"127.0.0.1"_s, u"--port"_s, u"0"_s, u"--no-report-page"_s, u"--db"_s,
+                  QString::fromStdString(install_->Root() + "/daemon.sqlite")});
+    ASSERT_TRUE(daemon.waitForStarted(10000));
+    QByteArray out;
+    for (int i = 0; i < 100 && !out.contains('\n'); ++i) {
+        daemon.waitForReadyRead(100);
+        out += daemon.readAllStandardOutput();
+    }
+    const QByteArray marker("listening on 127.0.0.1:");
+    ASSERT_GE(out.indexOf(marker), 0) << out.toStdString();
+    install_->UseServer("localhost", out.mid(out.indexOf(marker) + marker.size()).split('\n').front().trimmed().toInt());
+    const Variant request = Submit(
+        [](QObject& form) {
+            ASSERT_TRUE(FindControl(&form, u"rdoExceptTime"_s)->setProperty("Checked", true));
+            FindControl(&form, u"edDate"_s)->setProperty("Text", u"2030/01/02"_s);
+            FindControl(&form, u"edHour"_s)->setProperty("Text", u"10"_s);
+            FindControl(&form, u"edMin"_s)->setProperty("Text", u"20"_s);
+            FindControl(&form, u"edSec"_s)->setProperty("Text", u"30"_s);
+        },
+        "daemon.sqlite");
+    daemon.terminate();
+    daemon.waitForFinished(5000);
+    ExpectEnvironment(request, "R", 2);
+    EXPECT_NEAR(request[0][11].ToDouble(), Moment(QDate(2030, 1, 2), 10, 20, 30), 1e-6);
+    EXPECT_EQ(request[2][1], Variant("20240517"));
 }
 
 }  // namespace
