@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QVariant>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -181,6 +182,13 @@ public:
     }
     void Commit() {
         ExecDirect(db_, "COMMIT");
+        done_ = true;
+    }
+    // Ends it now: PostgreSQL refuses every statement of a transaction after a
+    // failed one, even a prepared statement's release.
+    void Rollback() {
+        QSqlQuery q(db_);
+        q.exec(QStringLiteral("ROLLBACK"));
         done_ = true;
     }
 
@@ -554,6 +562,16 @@ std::vector<SchemeRow> TReportCounterStore::LoadSchemes(const std::string& creat
                                  pg ? FromColumns(q.value(3), q.value(7)) : FromColumn(q.value(3)),
                                  pg ? FromColumns(q.value(4), q.value(8)) : FromColumn(q.value(4)), S(q.value(5))});
     }
+    // SQLite orders names that are text before those held as BLOBs (not valid
+    // UTF-8), each by their bytes; PostgreSQL's bytea order gives the same once
+    // the two groups are apart.
+    if (pg) {
+        std::stable_sort(rows.begin(), rows.end(), [](const SchemeRow& a, const SchemeRow& b) {
+            const std::string x = a.name.ToString(), y = b.name.ToString();
+            const bool xBlob = !IsValidUtf8(x), yBlob = !IsValidUtf8(y);
+            return xBlob != yBlob ? yBlob : x < y;
+        });
+    }
     return rows;
 }
 
@@ -653,7 +671,10 @@ TReportCounterStore::RenameResult TReportCounterStore::RenameScheme(const Scheme
     BindText(q, from.programme);
     BindName(q, from.name);
     if (!q.exec()) {
-        if (IsUniqueViolation(q.lastError())) return RenameResult::NameTaken;
+        if (IsUniqueViolation(q.lastError())) {
+            t.Rollback();
+            return RenameResult::NameTaken;
+        }
         Fail(QStringLiteral("cannot rename the scheme"), q.lastError());
     }
     if (q.numRowsAffected() == 0) return RenameResult::NotFound;
