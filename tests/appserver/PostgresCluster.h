@@ -97,9 +97,12 @@ public:
 
 private:
     void Make() {
-        bin_ = FindBin();
-        if (bin_.isEmpty()) {
-            reason_ = "PostgreSQL is not installed (no /usr/lib/postgresql/*/bin/initdb)";
+        // KV_TEST_PG_BIN names the folder of initdb and pg_ctl instead.
+        const QString chosen = qEnvironmentVariable("KV_TEST_PG_BIN");
+        bin_ = chosen.isEmpty() ? FindBin() : chosen;
+        if (bin_.isEmpty() || !QFile::exists(bin_ + QStringLiteral("/initdb"))) {
+            reason_ = chosen.isEmpty() ? "PostgreSQL is not installed (no /usr/lib/postgresql/*/bin/initdb)"
+                                       : "no initdb in KV_TEST_PG_BIN=" + chosen.toStdString();
             return;
         }
         const bool root = geteuid() == 0;
