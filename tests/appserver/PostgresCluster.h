@@ -129,18 +129,19 @@ private:
             reason_ = "initdb failed: " + output_;
             return;
         }
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::LocalHost, 0)) {
-            reason_ = "no free loopback port for the test cluster";
-            return;
+        // Another process may take the free port before the server binds it (tests
+        // run side by side): a few tries, each on a port free at that moment.
+        for (int attempt = 0; attempt < 3 && !running_; ++attempt) {
+            QTcpServer probe;
+            if (!probe.listen(QHostAddress::LocalHost, 0)) {
+                reason_ = "no free loopback port for the test cluster";
+                return;
+            }
+            port_ = probe.serverPort();
+            probe.close();
+            running_ = Start();
         }
-        port_ = probe.serverPort();
-        probe.close();
-        if (!Start()) {
-            reason_ = "pg_ctl could not start the test cluster: " + output_;
-            return;
-        }
-        running_ = true;
+        if (!running_) reason_ = "pg_ctl could not start the test cluster: " + output_;
     }
 
     static QString FindBin() {

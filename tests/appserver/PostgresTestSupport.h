@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "PostgresCluster.h"
@@ -15,6 +16,9 @@
 namespace kv::test {
 
 enum class Engine { SQLite, PostgreSQL };
+
+// Names the engine in test listings (and ctest names) rather than its bytes.
+inline void PrintTo(Engine engine, std::ostream* os) { *os << (engine == Engine::SQLite ? "SQLite" : "PostgreSQL"); }
 
 inline std::string EngineName(const ::testing::TestParamInfo<Engine>& info) {
     return info.param == Engine::SQLite ? "SQLite" : "PostgreSQL";
