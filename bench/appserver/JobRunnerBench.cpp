@@ -2,12 +2,16 @@
 // jobs of a light server module (the runner tests' TSTRUNS.so, which does
 // nothing but answer), run by 1, 2 and 4 runners (threads, each with its own
 // store connection, as separate daemons would be), each count on a fresh
-// database in the same run so the figures compare under the same machine load.
+// database in the same run so the figures compare under the same machine load;
+// on SQLite (a file) and on PostgreSQL (a throw-away loopback cluster made for
+// the run, synchronous_commit=off, as close as PostgreSQL comes to SQLite's
+// WAL with synchronous=NORMAL: a crash may lose the last commits, never corrupt).
 //
-//   kv_jobrunner_bench [--jobs J] [--module-dir DIR]
+//   kv_jobrunner_bench [--jobs J] [--module-dir DIR] [--sqlite-only]
 //
-// Prints per runner count: jobs/s, whether every job ran exactly once (status
-// DONE, one RUNNING row), and the throughput over that of one runner.
+// Prints per engine and runner count: jobs/s, whether every job ran exactly once
+// (status DONE, one RUNNING row), the throughput over that of one runner on the
+// same engine, and PostgreSQL's over SQLite's for the same runner count.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -15,11 +19,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "JobRunner.h"
+#include "PostgresCluster.h"
 #include "ReportCounterStore.h"
 #include "dmReportCounter.h"
 #include "kv/Library.h"
@@ -49,9 +55,8 @@ struct Round {
     bool exactlyOnce = false;
 };
 
-Round RunRound(int runners, int jobs, const QString& moduleDir) {
-    QTemporaryDir dir;
-    const std::string db = (dir.path() + QStringLiteral("/bench.sqlite")).toStdString();
+// db: a fresh store setting (a new file or database).
+Round RunRound(const std::string& db, int runners, int jobs, const QString& moduleDir) {
     {
         TdmReportCounter server(db);
         for (int i = 0; i < jobs; ++i) server.Request(LightJob());
@@ -90,28 +95,52 @@ Round RunRound(int runners, int jobs, const QString& moduleDir) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int jobs = 2000;
+    bool sqliteOnly = false;
     QString moduleDir = QCoreApplication::applicationDirPath() + QStringLiteral("/bench-modules");
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--jobs") && i + 1 < argc) {
             jobs = std::atoi(argv[++i]);
         } else if (!std::strcmp(argv[i], "--module-dir") && i + 1 < argc) {
             moduleDir = QString::fromLocal8Bit(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--sqlite-only")) {
+            sqliteOnly = true;
         } else {
-            std::fprintf(stderr, "usage: kv_jobrunner_bench [--jobs J] [--module-dir DIR]\n");
+            std::fprintf(stderr, "usage: kv_jobrunner_bench [--jobs J] [--module-dir DIR] [--sqlite-only]\n");
             return 2;
         }
     }
     if (jobs < 1) return 2;
-    std::printf("engine   runners  jobs  jobs/s    exactly-once  x_one_runner\n");
-    double one = 0;
+    QTemporaryDir dir;
+    std::optional<test::PostgresCluster> cluster;
+    if (!sqliteOnly) cluster.emplace(QStringLiteral("-c synchronous_commit=off"));
+    std::printf("engine      runners  jobs  jobs/s    exactly-once  x_one_runner  x_sqlite\n");
+    const int counts[] = {1, 2, 4};
+    double sqlite[3] = {0, 0, 0};
     bool allOnce = true;
-    for (int runners : {1, 2, 4}) {
-        const Round r = RunRound(runners, jobs, moduleDir);
-        if (runners == 1) one = r.jobsPerSecond;
-        allOnce = allOnce && r.exactlyOnce;
-        std::printf("sqlite   %7d  %4d  %8.1f  %-12s  %.2f\n", runners, jobs, r.jobsPerSecond,
-                    r.exactlyOnce ? "yes" : "NO", r.jobsPerSecond / one);
-        std::fflush(stdout);
+    for (const bool pg : {false, true}) {
+        if (pg && !cluster) break;
+        if (pg && !cluster->Running()) {
+            std::printf("postgresql  skipped: %s\n", cluster->Reason().c_str());
+            break;
+        }
+        double one = 0;
+        for (int i = 0; i < 3; ++i) {
+            const std::string db =
+                pg ? cluster->NewDatabase()
+                   : (dir.path() + QStringLiteral("/bench%1.sqlite").arg(counts[i])).toStdString();
+            if (db.empty()) {
+                std::printf("postgresql  no database: %s\n", cluster->Reason().c_str());
+                return 1;
+            }
+            const Round r = RunRound(db, counts[i], jobs, moduleDir);
+            if (i == 0) one = r.jobsPerSecond;
+            if (!pg) sqlite[i] = r.jobsPerSecond;
+            allOnce = allOnce && r.exactlyOnce;
+            std::printf("%-10s  %7d  %4d  %8.1f  %-12s  %-12.2f  %s\n", pg ? "postgresql" : "sqlite", counts[i], jobs,
+                        r.jobsPerSecond, r.exactlyOnce ? "yes" : "NO", r.jobsPerSecond / one,
+                        pg ? QByteArray::number(r.jobsPerSecond / sqlite[i], 'f', 2).constData() : "-");
+            std::fflush(stdout);
+        }
     }
     return allOnce ? 0 : 1;
 }

@@ -6,11 +6,15 @@
 #include <QRandomGenerator>
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QUrl>
+#include <QUrlQuery>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QVariant>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -64,6 +68,19 @@ QVariant Q(const std::string& s) {
     if (!IsValidUtf8(s)) return QVariant(QByteArray(s.data(), static_cast<qsizetype>(s.size())));
     return QVariant(QText(s));
 }
+bool IsPg(const QSqlDriver* driver) { return driver && driver->dbmsType() == QSqlDriver::PostgreSQL; }
+bool IsPg(const QSqlDatabase& db) { return IsPg(db.driver()); }
+
+// On PostgreSQL every text a client sent is a bytea of its bytes: a text column
+// there refuses bytes that are not valid UTF-8 (and NUL), so no value could keep
+// its bytes. Equal bytes are one value on both engines.
+void BindText(QSqlQuery& q, const std::string& s) {
+    if (IsPg(q.driver()))
+        q.addBindValue(QByteArray(s.data(), static_cast<qsizetype>(s.size())));
+    else
+        q.addBindValue(Q(s));
+}
+
 std::string S(const QVariant& v) {
     if (v.typeId() == QMetaType::QByteArray) {
         const QByteArray raw = v.toByteArray();
@@ -74,8 +91,8 @@ std::string S(const QVariant& v) {
 
 // A scheme name is one name whatever kind it travelled as: the column holds its
 // bytes in the canonical form of Q, the kind goes in a column of its own.
-QVariant NameColumn(const Variant& name) { return Q(name.ToString()); }
 int NameKind(const Variant& name) { return name.Type() == VarType::Bytes ? 1 : 0; }
+void BindName(QSqlQuery& q, const Variant& name) { BindText(q, name.ToString()); }
 Variant NameFromColumns(const QVariant& name, const QVariant& kind) {
     std::string bytes = S(name);
     return kind.toInt() == 1 ? Variant::Bytes(std::move(bytes)) : Variant(std::move(bytes));
@@ -92,6 +109,14 @@ QVariant ToColumn(const Variant& v) {
     return QVariant(NonNull(text));
 }
 
+// PostgreSQL keeps the kind ToColumn gives a value in a column of its own beside
+// the bytes: 1 for what SQLite holds as a BLOB (and reads back as Bytes).
+int ColumnKind(const Variant& v) { return ToColumn(v).typeId() == QMetaType::QByteArray ? 1 : 0; }
+Variant FromColumns(const QVariant& bytes, const QVariant& kind) {
+    std::string raw = S(bytes);
+    return kind.toInt() == 1 ? Variant::Bytes(std::move(raw)) : Variant(std::move(raw));
+}
+
 Variant FromColumn(const QVariant& v) {
     if (v.typeId() == QMetaType::QByteArray) {
         const QByteArray raw = v.toByteArray();
@@ -103,6 +128,8 @@ Variant FromColumn(const QVariant& v) {
 QString NowUtc() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
 
 bool IsUniqueViolation(const QSqlError& e) {
+    // PostgreSQL's driver reports the SQLSTATE: 23505 is unique_violation.
+    if (e.nativeErrorCode() == QLatin1String("23505")) return true;
     // SQLITE_CONSTRAINT_UNIQUE is 2067, SQLITE_CONSTRAINT_PRIMARYKEY 1555; a driver
     // that reports only the primary code (19, any constraint) is told by the text.
     const QString code = e.nativeErrorCode();
@@ -143,8 +170,9 @@ std::mutex& WriterMutexFor(const std::string& path) {
 // process wait.
 class TReportCounterStore::Transaction {
 public:
+    // On PostgreSQL a plain BEGIN: rows are locked as statements reach them.
     Transaction(const QSqlDatabase& db, std::mutex& writer) : turn_(writer), db_(db) {
-        ExecDirect(db_, "BEGIN IMMEDIATE");
+        ExecDirect(db_, IsPg(db_) ? "BEGIN" : "BEGIN IMMEDIATE");
     }
     ~Transaction() {
         if (!done_) {
@@ -154,6 +182,13 @@ public:
     }
     void Commit() {
         ExecDirect(db_, "COMMIT");
+        done_ = true;
+    }
+    // Ends it now: PostgreSQL refuses every statement of a transaction after a
+    // failed one, even a prepared statement's release.
+    void Rollback() {
+        QSqlQuery q(db_);
+        q.exec(QStringLiteral("ROLLBACK"));
         done_ = true;
     }
 
@@ -190,8 +225,16 @@ std::string TReportCounterStore::DefaultPath() {
     return (dir + QStringLiteral("/appserver.sqlite")).toStdString();
 }
 
+bool TReportCounterStore::IsServerUrl(const std::string& setting) {
+    return setting.rfind("postgresql://", 0) == 0 || setting.rfind("postgres://", 0) == 0;
+}
+
 void TReportCounterStore::Open() {
     if (path_.empty()) throw EStoreError("no database file given");
+    if (IsServerUrl(path_)) {
+        OpenServer();
+        return;
+    }
     writer_ = &WriterMutexFor(path_);
     const QFileInfo info(QText(path_));
     if (!info.absoluteDir().exists())
@@ -205,6 +248,144 @@ void TReportCounterStore::Open() {
     ExecDirect(db_, "PRAGMA synchronous=NORMAL");
     ExecDirect(db_, "PRAGMA foreign_keys=ON");
     CreateSchema();
+}
+
+// postgresql://[user[:password]@]host[:port]/dbname[?option=value&...]; the options
+// go to libpq as they are (sslmode, connect_timeout, host=/socket/dir ...).
+void TReportCounterStore::OpenServer() {
+    const QUrl url(QText(path_), QUrl::StrictMode);
+    shown_ = url.isValid() ? url.toString(QUrl::RemovePassword).toStdString() : "the PostgreSQL setting";
+    const QString dbName = url.path().mid(1);
+    if (!url.isValid() || dbName.isEmpty() || dbName.contains(QLatin1Char('/')))
+        throw EStoreError("cannot read the PostgreSQL setting " + shown_ +
+                          " (postgresql://user@host:port/dbname expected)");
+    writer_ = &ownWriter_;
+    db_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection_);
+    if (!db_.isValid()) throw EStoreError("the Qt PostgreSQL driver (QPSQL) is not available");
+    db_.setHostName(url.host());
+    db_.setPort(url.port(5432));
+    db_.setDatabaseName(dbName);
+    if (!url.userName().isEmpty()) db_.setUserName(url.userName());
+    if (!url.password().isEmpty()) db_.setPassword(url.password());
+    QStringList options;
+    bool timeout = false;
+    for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
+        if (key.contains(QLatin1Char(';')) || value.contains(QLatin1Char(';')))
+            throw EStoreError("a PostgreSQL option of " + shown_ + " holds a ';'");
+        timeout = timeout || key == QLatin1String("connect_timeout");
+        options << key + QLatin1Char('=') + value;
+    }
+    // A server that does not answer must not hold a runner for minutes.
+    if (!timeout) options << QStringLiteral("connect_timeout=10");
+    db_.setConnectOptions(options.join(QLatin1Char(';')));
+    if (!db_.open()) Fail(QStringLiteral("cannot open the database ") + QText(shown_), db_.lastError());
+    ExecDirect(db_, "SET client_min_messages = warning");
+    CreateServerSchema();
+}
+
+// The PostgreSQL layout: client texts as bytea (BindText), the kind of a scheme's
+// values beside them, the server's own moments as text. Its version is a row of
+// kv_schema; stores opening a new database at once take turns on an advisory lock.
+void TReportCounterStore::CreateServerSchema() {
+    const auto version = [this]() -> int {
+        QSqlQuery q(db_);
+        if (!q.exec(QStringLiteral("SELECT to_regclass('kv_schema') IS NOT NULL")) || !q.next())
+            Fail(QStringLiteral("cannot read the schema version"), q.lastError());
+        if (!q.value(0).toBool()) return 0;
+        q.finish();
+        if (!q.exec(QStringLiteral("SELECT max(version) FROM kv_schema")) || !q.next())
+            Fail(QStringLiteral("cannot read the schema version"), q.lastError());
+        return q.value(0).toInt();
+    };
+    if (version() == kSchemaVersion) return;
+    Transaction t(db_, *writer_);
+    ExecDirect(db_, "SELECT pg_advisory_xact_lock(7402191)");
+    const int current = version();
+    if (current > kSchemaVersion)
+        throw EStoreError("the database " + shown_ + " was made by a newer application server (schema " +
+                          std::to_string(current) + ")");
+    if (current == kSchemaVersion) return;
+    // Layouts before the current one never existed on this engine: later versions
+    // add their steps here, after the first.
+    const char* const tables[] = {
+        "CREATE TABLE kv_schema (version INTEGER NOT NULL)",
+        "CREATE TABLE schemes ("
+        " id BIGSERIAL PRIMARY KEY,"
+        " ncondition BYTEA NOT NULL,"
+        " name_kind INTEGER NOT NULL DEFAULT 0,"
+        " creator BYTEA NOT NULL,"
+        " programme BYTEA NOT NULL,"
+        " scondition BYTEA NOT NULL DEFAULT '',"
+        " scondition_kind INTEGER NOT NULL DEFAULT 0,"
+        " vcondition BYTEA NOT NULL DEFAULT '',"
+        " vcondition_kind INTEGER NOT NULL DEFAULT 0,"
+        " create_date BYTEA NOT NULL DEFAULT '',"
+        " UNIQUE (creator, programme, ncondition))",
+        "CREATE TABLE rights ("
+        " user_id BYTEA NOT NULL,"
+        " program BYTEA NOT NULL,"
+        " power BYTEA NOT NULL,"
+        " extra1 BYTEA NOT NULL DEFAULT '',"
+        " extra2 BYTEA NOT NULL DEFAULT '',"
+        " limit_prefix BYTEA NOT NULL DEFAULT '',"
+        " limit_items BYTEA,"
+        " PRIMARY KEY (user_id, program))",
+        "CREATE TABLE jobs ("
+        " id BIGSERIAL PRIMARY KEY,"
+        " job_no BYTEA UNIQUE,"
+        " user_id BYTEA NOT NULL,"
+        " program BYTEA NOT NULL,"
+        " kind BYTEA NOT NULL,"
+        " mode INTEGER NOT NULL,"
+        " computer BYTEA NOT NULL DEFAULT '',"
+        " created TEXT NOT NULL,"
+        " status BYTEA NOT NULL,"
+        " request BYTEA NOT NULL,"
+        " submit_key BYTEA UNIQUE,"
+        " due TEXT,"
+        " plan_error TEXT NOT NULL DEFAULT '',"
+        " runs INTEGER NOT NULL DEFAULT 0,"
+        " attempt INTEGER NOT NULL DEFAULT 0,"
+        " claimed_by BYTEA,"
+        " claimed_at TEXT)",
+        "CREATE INDEX jobs_due ON jobs (due) WHERE claimed_by IS NULL",
+        "CREATE INDEX jobs_claimed ON jobs (claimed_by)",
+        "CREATE TABLE job_status ("
+        " id BIGSERIAL PRIMARY KEY,"
+        " job_no BYTEA NOT NULL REFERENCES jobs (job_no),"
+        " status BYTEA NOT NULL,"
+        " messages BYTEA NOT NULL,"
+        " client_time DOUBLE PRECISION,"
+        " recorded TEXT NOT NULL)",
+        "CREATE INDEX job_status_job ON job_status (job_no)",
+        "CREATE TABLE credentials ("
+        " user_id BYTEA PRIMARY KEY,"
+        " salt BYTEA NOT NULL,"
+        " hash BYTEA NOT NULL)",
+        "CREATE TABLE runners ("
+        " runner_id BYTEA PRIMARY KEY,"
+        " host BYTEA NOT NULL,"
+        " pid BIGINT NOT NULL,"
+        " heartbeat_ms BIGINT NOT NULL,"
+        " lease_ms BIGINT NOT NULL)",
+        "CREATE TABLE outbox ("
+        " id BIGSERIAL PRIMARY KEY,"
+        " job_no BYTEA NOT NULL REFERENCES jobs (job_no),"
+        " recipient BYTEA NOT NULL,"
+        " name BYTEA NOT NULL DEFAULT '',"
+        " channel BYTEA NOT NULL,"
+        " address BYTEA NOT NULL DEFAULT '',"
+        " outcome BYTEA NOT NULL,"
+        " text BYTEA NOT NULL,"
+        " created TEXT NOT NULL,"
+        " delivered TEXT)",
+        "CREATE INDEX outbox_recipient ON outbox (recipient)",
+    };
+    for (const char* sql : tables) ExecDirect(db_, sql);
+    QSqlQuery mark = Prepare(db_, "INSERT INTO kv_schema (version) VALUES (?)");
+    mark.addBindValue(kSchemaVersion);
+    Exec(mark);
+    t.Commit();
 }
 
 int TReportCounterStore::SchemaVersion() {
@@ -354,7 +535,7 @@ void TReportCounterStore::CanonicalizeNames() {
     for (const auto& [id, name] : names) {
         if (!IsValidUtf8(name)) continue;
         QSqlQuery update = Prepare(db_, "UPDATE OR IGNORE schemes SET ncondition = ?, name_kind = 1 WHERE id = ?");
-        update.addBindValue(Q(name));
+        BindText(update, name);
         update.addBindValue(id);
         Exec(update);
     }
@@ -366,21 +547,36 @@ void TReportCounterStore::CanonicalizeNames() {
 // ---- schemes --------------------------------------------------------------------------
 
 std::vector<SchemeRow> TReportCounterStore::LoadSchemes(const std::string& creator, const std::string& programme) {
-    QSqlQuery q = Prepare(db_,
-                          "SELECT ncondition, creator, programme, scondition, vcondition, create_date, name_kind"
-                          " FROM schemes WHERE creator = ? AND programme = ? ORDER BY ncondition, id");
-    q.addBindValue(Q(creator));
-    q.addBindValue(Q(programme));
+    const bool pg = IsPg(db_);
+    QSqlQuery q = Prepare(db_, pg ? "SELECT ncondition, creator, programme, scondition, vcondition, create_date, name_kind,"
+                                    " scondition_kind, vcondition_kind"
+                                    " FROM schemes WHERE creator = ? AND programme = ? ORDER BY ncondition, id"
+                                  : "SELECT ncondition, creator, programme, scondition, vcondition, create_date, name_kind"
+                                    " FROM schemes WHERE creator = ? AND programme = ? ORDER BY ncondition, id");
+    BindText(q, creator);
+    BindText(q, programme);
     Exec(q);
     std::vector<SchemeRow> rows;
     while (q.next()) {
-        rows.push_back(SchemeRow{NameFromColumns(q.value(0), q.value(6)), S(q.value(1)), S(q.value(2)), FromColumn(q.value(3)),
-                                 FromColumn(q.value(4)), S(q.value(5))});
+        rows.push_back(SchemeRow{NameFromColumns(q.value(0), q.value(6)), S(q.value(1)), S(q.value(2)),
+                                 pg ? FromColumns(q.value(3), q.value(7)) : FromColumn(q.value(3)),
+                                 pg ? FromColumns(q.value(4), q.value(8)) : FromColumn(q.value(4)), S(q.value(5))});
+    }
+    // SQLite orders names that are text before those held as BLOBs (not valid
+    // UTF-8), each by their bytes; PostgreSQL's bytea order gives the same once
+    // the two groups are apart.
+    if (pg) {
+        std::stable_sort(rows.begin(), rows.end(), [](const SchemeRow& a, const SchemeRow& b) {
+            const std::string x = a.name.ToString(), y = b.name.ToString();
+            const bool xBlob = !IsValidUtf8(x), yBlob = !IsValidUtf8(y);
+            return xBlob != yBlob ? yBlob : x < y;
+        });
     }
     return rows;
 }
 
 TReportCounterStore::SaveResult TReportCounterStore::SaveScheme(const SchemeRow& row, bool replace) {
+    if (IsPg(db_)) return SaveServerScheme(row, replace);
     Transaction t(db_, *writer_);
     QSqlQuery update = Prepare(db_,
                                "UPDATE schemes SET scondition = ?, vcondition = ?, create_date = ?"
@@ -388,12 +584,12 @@ TReportCounterStore::SaveResult TReportCounterStore::SaveScheme(const SchemeRow&
     QSqlQuery insert = Prepare(db_,
                                "INSERT INTO schemes (ncondition, creator, programme, scondition, vcondition, create_date,"
                                " name_kind) VALUES (?, ?, ?, ?, ?, ?, ?)");
-    insert.addBindValue(NameColumn(row.name));
-    insert.addBindValue(Q(row.creator));
-    insert.addBindValue(Q(row.programme));
+    BindName(insert, row.name);
+    BindText(insert, row.creator);
+    BindText(insert, row.programme);
     insert.addBindValue(ToColumn(row.fieldList));
     insert.addBindValue(ToColumn(row.valueText));
-    insert.addBindValue(Q(row.createDate));
+    BindText(insert, row.createDate);
     insert.addBindValue(NameKind(row.name));
     if (insert.exec()) {
         t.Commit();
@@ -403,10 +599,48 @@ TReportCounterStore::SaveResult TReportCounterStore::SaveScheme(const SchemeRow&
     if (!replace) return SaveResult::NameTaken;
     update.addBindValue(ToColumn(row.fieldList));
     update.addBindValue(ToColumn(row.valueText));
-    update.addBindValue(Q(row.createDate));
-    update.addBindValue(Q(row.creator));
-    update.addBindValue(Q(row.programme));
-    update.addBindValue(NameColumn(row.name));
+    BindText(update, row.createDate);
+    BindText(update, row.creator);
+    BindText(update, row.programme);
+    BindName(update, row.name);
+    Exec(update);
+    t.Commit();
+    return SaveResult::Replaced;
+}
+
+// On PostgreSQL a failed statement ends the transaction's use, so a taken name is
+// found by ON CONFLICT rather than by the error SQLite's path relies on.
+TReportCounterStore::SaveResult TReportCounterStore::SaveServerScheme(const SchemeRow& row, bool replace) {
+    const auto bindValues = [&row](QSqlQuery& q) {
+        BindText(q, row.fieldList.ToString());
+        q.addBindValue(ColumnKind(row.fieldList));
+        BindText(q, row.valueText.ToString());
+        q.addBindValue(ColumnKind(row.valueText));
+        BindText(q, row.createDate);
+    };
+    Transaction t(db_, *writer_);
+    QSqlQuery insert = Prepare(db_,
+                               "INSERT INTO schemes (ncondition, name_kind, creator, programme, scondition, scondition_kind,"
+                               " vcondition, vcondition_kind, create_date) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"
+                               " ON CONFLICT (creator, programme, ncondition) DO NOTHING");
+    BindName(insert, row.name);
+    insert.addBindValue(NameKind(row.name));
+    BindText(insert, row.creator);
+    BindText(insert, row.programme);
+    bindValues(insert);
+    Exec(insert);
+    if (insert.numRowsAffected() == 1) {
+        t.Commit();
+        return SaveResult::Inserted;
+    }
+    if (!replace) return SaveResult::NameTaken;
+    QSqlQuery update = Prepare(db_,
+                               "UPDATE schemes SET scondition = ?, scondition_kind = ?, vcondition = ?, vcondition_kind = ?,"
+                               " create_date = ? WHERE creator = ? AND programme = ? AND ncondition = ?");
+    bindValues(update);
+    BindText(update, row.creator);
+    BindText(update, row.programme);
+    BindName(update, row.name);
     Exec(update);
     t.Commit();
     return SaveResult::Replaced;
@@ -415,9 +649,9 @@ TReportCounterStore::SaveResult TReportCounterStore::SaveScheme(const SchemeRow&
 bool TReportCounterStore::DeleteScheme(const SchemeKey& key) {
     Transaction t(db_, *writer_);
     QSqlQuery q = Prepare(db_, "DELETE FROM schemes WHERE creator = ? AND programme = ? AND ncondition = ?");
-    q.addBindValue(Q(key.creator));
-    q.addBindValue(Q(key.programme));
-    q.addBindValue(NameColumn(key.name));
+    BindText(q, key.creator);
+    BindText(q, key.programme);
+    BindName(q, key.name);
     Exec(q);
     const bool removed = q.numRowsAffected() > 0;
     t.Commit();
@@ -429,15 +663,18 @@ TReportCounterStore::RenameResult TReportCounterStore::RenameScheme(const Scheme
     QSqlQuery q = Prepare(db_,
                           "UPDATE schemes SET ncondition = ?, name_kind = ?, creator = ?, programme = ?"
                           " WHERE creator = ? AND programme = ? AND ncondition = ?");
-    q.addBindValue(NameColumn(to.name));
+    BindName(q, to.name);
     q.addBindValue(NameKind(to.name));
-    q.addBindValue(Q(to.creator));
-    q.addBindValue(Q(to.programme));
-    q.addBindValue(Q(from.creator));
-    q.addBindValue(Q(from.programme));
-    q.addBindValue(NameColumn(from.name));
+    BindText(q, to.creator);
+    BindText(q, to.programme);
+    BindText(q, from.creator);
+    BindText(q, from.programme);
+    BindName(q, from.name);
     if (!q.exec()) {
-        if (IsUniqueViolation(q.lastError())) return RenameResult::NameTaken;
+        if (IsUniqueViolation(q.lastError())) {
+            t.Rollback();
+            return RenameResult::NameTaken;
+        }
         Fail(QStringLiteral("cannot rename the scheme"), q.lastError());
     }
     if (q.numRowsAffected() == 0) return RenameResult::NotFound;
@@ -451,8 +688,8 @@ std::optional<RightsRow> TReportCounterStore::Rights(const std::string& user, co
     QSqlQuery q = Prepare(db_,
                           "SELECT power, extra1, extra2, limit_prefix, limit_items FROM rights"
                           " WHERE user_id = ? AND program = ?");
-    q.addBindValue(Q(user));
-    q.addBindValue(Q(program));
+    BindText(q, user);
+    BindText(q, program);
     Exec(q);
     if (!q.next()) return std::nullopt;
     RightsRow r{S(q.value(0)), S(q.value(1)), S(q.value(2)), S(q.value(3)), {}};
@@ -473,15 +710,19 @@ void TReportCounterStore::SetRights(const std::string& user, const std::string& 
     for (const std::string& item : rights.limitItems) items.emplace_back(item);
     const std::string blob = wire::EncodeVariant(Variant::ArrayOf(std::move(items)));
     Transaction t(db_, *writer_);
-    QSqlQuery q = Prepare(db_,
-                          "INSERT OR REPLACE INTO rights (user_id, program, power, extra1, extra2, limit_prefix, limit_items)"
-                          " VALUES (?, ?, ?, ?, ?, ?, ?)");
-    q.addBindValue(Q(user));
-    q.addBindValue(Q(program));
-    q.addBindValue(Q(rights.power));
-    q.addBindValue(Q(rights.extra1));
-    q.addBindValue(Q(rights.extra2));
-    q.addBindValue(Q(rights.limitPrefix));
+    QSqlQuery q = Prepare(db_, IsPg(db_)
+                                   ? "INSERT INTO rights (user_id, program, power, extra1, extra2, limit_prefix, limit_items)"
+                                     " VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (user_id, program) DO UPDATE SET"
+                                     " power = EXCLUDED.power, extra1 = EXCLUDED.extra1, extra2 = EXCLUDED.extra2,"
+                                     " limit_prefix = EXCLUDED.limit_prefix, limit_items = EXCLUDED.limit_items"
+                                   : "INSERT OR REPLACE INTO rights (user_id, program, power, extra1, extra2, limit_prefix,"
+                                     " limit_items) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    BindText(q, user);
+    BindText(q, program);
+    BindText(q, rights.power);
+    BindText(q, rights.extra1);
+    BindText(q, rights.extra2);
+    BindText(q, rights.limitPrefix);
     q.addBindValue(QByteArray(blob.data(), static_cast<qsizetype>(blob.size())));
     Exec(q);
     t.Commit();
@@ -512,13 +753,16 @@ void TReportCounterStore::SetCredential(const std::string& user, const std::stri
     Transaction t(db_, *writer_);
     if (secret.empty()) {
         QSqlQuery q = Prepare(db_, "DELETE FROM credentials WHERE user_id = ?");
-        q.addBindValue(Q(user));
+        BindText(q, user);
         Exec(q);
     } else {
         QByteArray salt(16, '\0');
         QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), salt.size() / 4);
-        QSqlQuery q = Prepare(db_, "INSERT OR REPLACE INTO credentials (user_id, salt, hash) VALUES (?, ?, ?)");
-        q.addBindValue(Q(user));
+        QSqlQuery q = Prepare(db_, IsPg(db_) ? "INSERT INTO credentials (user_id, salt, hash) VALUES (?, ?, ?)"
+                                               " ON CONFLICT (user_id) DO UPDATE SET salt = EXCLUDED.salt,"
+                                               " hash = EXCLUDED.hash"
+                                             : "INSERT OR REPLACE INTO credentials (user_id, salt, hash) VALUES (?, ?, ?)");
+        BindText(q, user);
         q.addBindValue(salt);
         q.addBindValue(CredentialHash(salt, secret));
         Exec(q);
@@ -528,7 +772,7 @@ void TReportCounterStore::SetCredential(const std::string& user, const std::stri
 
 bool TReportCounterStore::CheckCredential(const std::string& user, const std::string& secret) {
     QSqlQuery q = Prepare(db_, "SELECT salt, hash FROM credentials WHERE user_id = ?");
-    q.addBindValue(Q(user));
+    BindText(q, user);
     Exec(q);
     if (!q.next()) return false;
     return !secret.empty() && SameBytes(CredentialHash(q.value(0).toByteArray(), secret), q.value(1).toByteArray());
@@ -542,7 +786,7 @@ std::string TReportCounterStore::AddJob(const NewJob& job) {
         // Inside the write transaction: a retry racing its own first attempt still
         // sees one job.
         QSqlQuery seen = Prepare(db_, "SELECT job_no, user_id FROM jobs WHERE submit_key = ?");
-        seen.addBindValue(Q(job.submitKey));
+        BindText(seen, job.submitKey);
         Exec(seen);
         if (seen.next()) {
             if (S(seen.value(1)) != job.user) throw EStoreError("the submission key is another user's");
@@ -550,36 +794,58 @@ std::string TReportCounterStore::AddJob(const NewJob& job) {
         }
     }
     const QString now = NowUtc();
-    QSqlQuery insert = Prepare(db_,
-                               "INSERT INTO jobs (user_id, program, kind, mode, computer, created, status, request,"
-                               " submit_key, due, plan_error) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    insert.addBindValue(Q(job.user));
-    insert.addBindValue(Q(job.program));
-    insert.addBindValue(Q(job.kind));
+    const bool pg = IsPg(db_);
+    // On PostgreSQL a retry racing its first attempt waits at the key's index
+    // until that commits, and then finds its job instead of failing.
+    QSqlQuery insert = Prepare(db_, pg ? "INSERT INTO jobs (user_id, program, kind, mode, computer, created, status,"
+                                         " request, submit_key, due, plan_error) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+                                         " ON CONFLICT (submit_key) DO NOTHING RETURNING id"
+                                       : "INSERT INTO jobs (user_id, program, kind, mode, computer, created, status,"
+                                         " request, submit_key, due, plan_error) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    BindText(insert, job.user);
+    BindText(insert, job.program);
+    BindText(insert, job.kind);
     insert.addBindValue(job.mode);
-    insert.addBindValue(Q(job.computer));
+    BindText(insert, job.computer);
     insert.addBindValue(now);
-    insert.addBindValue(Q(job.status));
+    BindText(insert, job.status);
     insert.addBindValue(QByteArray(job.request.data(), static_cast<qsizetype>(job.request.size())));
-    insert.addBindValue(job.submitKey.empty() ? QVariant(QMetaType(QMetaType::QString)) : Q(job.submitKey));
+    if (job.submitKey.empty())
+        insert.addBindValue(QVariant(QMetaType(QMetaType::QByteArray)));
+    else
+        BindText(insert, job.submitKey);
     insert.addBindValue(job.due ? QVariant(QText(*job.due)) : QVariant(QMetaType(QMetaType::QString)));
     insert.addBindValue(QText(job.planError));
     Exec(insert);
-    const long long id = insert.lastInsertId().toLongLong();
+    long long id = 0;
+    if (pg) {
+        if (!insert.next()) {
+            insert.finish();
+            QSqlQuery seen = Prepare(db_, "SELECT job_no, user_id FROM jobs WHERE submit_key = ?");
+            BindText(seen, job.submitKey);
+            Exec(seen);
+            if (!seen.next()) throw EStoreError("the job was not stored");
+            if (S(seen.value(1)) != job.user) throw EStoreError("the submission key is another user's");
+            return S(seen.value(0));
+        }
+        id = insert.value(0).toLongLong();
+        insert.finish();
+    } else {
+        id = insert.lastInsertId().toLongLong();
+    }
     if (id <= 0 || id > kLastJobId) throw EStoreError("the job queue has run out of job numbers");
     char number[16];
     std::snprintf(number, sizeof number, "%08lld", id);
-    const QString jobNo = QString::fromLatin1(number);
 
     QSqlQuery name = Prepare(db_, "UPDATE jobs SET job_no = ? WHERE id = ?");
-    name.addBindValue(jobNo);
+    BindText(name, number);
     name.addBindValue(id);
     Exec(name);
     QSqlQuery history = Prepare(db_,
                                 "INSERT INTO job_status (job_no, status, messages, client_time, recorded)"
                                 " VALUES (?, ?, '', NULL, ?)");
-    history.addBindValue(jobNo);
-    history.addBindValue(Q(job.status));
+    BindText(history, number);
+    BindText(history, job.status);
     history.addBindValue(now);
     Exec(history);
     t.Commit();
@@ -590,16 +856,16 @@ bool TReportCounterStore::AppendJobStatus(const std::string& jobNo, const std::s
                                           const std::string& messages, std::optional<double> clientTime) {
     Transaction t(db_, *writer_);
     QSqlQuery update = Prepare(db_, "UPDATE jobs SET status = ? WHERE job_no = ?");
-    update.addBindValue(Q(status));
-    update.addBindValue(Q(jobNo));
+    BindText(update, status);
+    BindText(update, jobNo);
     Exec(update);
     if (update.numRowsAffected() == 0) return false;
     QSqlQuery history = Prepare(db_,
                                 "INSERT INTO job_status (job_no, status, messages, client_time, recorded)"
                                 " VALUES (?, ?, ?, ?, ?)");
-    history.addBindValue(Q(jobNo));
-    history.addBindValue(Q(status));
-    history.addBindValue(Q(messages));
+    BindText(history, jobNo);
+    BindText(history, status);
+    BindText(history, messages);
     history.addBindValue(clientTime ? QVariant(*clientTime) : QVariant(QMetaType(QMetaType::Double)));
     history.addBindValue(NowUtc());
     Exec(history);
@@ -611,7 +877,7 @@ std::optional<JobRecord> TReportCounterStore::Job(const std::string& jobNo) {
     QSqlQuery q = Prepare(db_,
                           "SELECT job_no, user_id, program, kind, mode, computer, created, status, request"
                           " FROM jobs WHERE job_no = ?");
-    q.addBindValue(Q(jobNo));
+    BindText(q, jobNo);
     Exec(q);
     if (!q.next()) return std::nullopt;
     const QByteArray request = q.value(8).toByteArray();
@@ -624,7 +890,7 @@ std::vector<JobStatusRow> TReportCounterStore::JobHistory(const std::string& job
     QSqlQuery q = Prepare(db_,
                           "SELECT status, messages, client_time, recorded FROM job_status"
                           " WHERE job_no = ? ORDER BY id");
-    q.addBindValue(Q(jobNo));
+    BindText(q, jobNo);
     Exec(q);
     std::vector<JobStatusRow> rows;
     while (q.next()) {
@@ -654,9 +920,9 @@ void AddHistory(const QSqlDatabase& db, const std::string& jobNo, const std::str
     QSqlQuery history = Prepare(db,
                                 "INSERT INTO job_status (job_no, status, messages, client_time, recorded)"
                                 " VALUES (?, ?, ?, NULL, ?)");
-    history.addBindValue(Q(jobNo));
-    history.addBindValue(Q(status));
-    history.addBindValue(Q(messages));
+    BindText(history, jobNo);
+    BindText(history, status);
+    BindText(history, messages);
     history.addBindValue(NowUtc());
     Exec(history);
 }
@@ -675,11 +941,14 @@ ClaimedJob ClaimedFrom(const QSqlQuery& q) {
 
 void TReportCounterStore::BeatRunner(const RunnerRow& runner) {
     Transaction t(db_, *writer_);
-    QSqlQuery q = Prepare(db_,
-                          "INSERT OR REPLACE INTO runners (runner_id, host, pid, heartbeat_ms, lease_ms)"
-                          " VALUES (?, ?, ?, ?, ?)");
-    q.addBindValue(Q(runner.id));
-    q.addBindValue(Q(runner.host));
+    QSqlQuery q = Prepare(db_, IsPg(db_) ? "INSERT INTO runners (runner_id, host, pid, heartbeat_ms, lease_ms)"
+                                           " VALUES (?, ?, ?, ?, ?) ON CONFLICT (runner_id) DO UPDATE SET"
+                                           " host = EXCLUDED.host, pid = EXCLUDED.pid,"
+                                           " heartbeat_ms = EXCLUDED.heartbeat_ms, lease_ms = EXCLUDED.lease_ms"
+                                         : "INSERT OR REPLACE INTO runners (runner_id, host, pid, heartbeat_ms, lease_ms)"
+                                           " VALUES (?, ?, ?, ?, ?)");
+    BindText(q, runner.id);
+    BindText(q, runner.host);
     q.addBindValue(static_cast<qlonglong>(runner.pid));
     q.addBindValue(static_cast<qlonglong>(runner.heartbeatMs));
     q.addBindValue(static_cast<qlonglong>(runner.leaseMs));
@@ -690,7 +959,7 @@ void TReportCounterStore::BeatRunner(const RunnerRow& runner) {
 void TReportCounterStore::RemoveRunner(const std::string& runnerId) {
     Transaction t(db_, *writer_);
     QSqlQuery q = Prepare(db_, "DELETE FROM runners WHERE runner_id = ?");
-    q.addBindValue(Q(runnerId));
+    BindText(q, runnerId);
     Exec(q);
     t.Commit();
 }
@@ -699,8 +968,14 @@ std::optional<ClaimedJob> TReportCounterStore::ClaimNext(const std::string& runn
                                                          const std::string& note) {
     Transaction t(db_, *writer_);
     QSqlQuery pick = Prepare(db_,
-                             "SELECT id FROM jobs WHERE due IS NOT NULL AND due <= ? AND claimed_by IS NULL"
-                             " ORDER BY CASE mode WHEN 1 THEN 0 ELSE 1 END, due, id LIMIT 1");
+                             IsPg(db_)
+                                 // Rows another runner has locked are passed over, not waited for:
+                                 // runners on other machines never take the same job.
+                                 ? "SELECT id FROM jobs WHERE due IS NOT NULL AND due <= ? AND claimed_by IS NULL"
+                                   " ORDER BY CASE mode WHEN 1 THEN 0 ELSE 1 END, due, id LIMIT 1"
+                                   " FOR UPDATE SKIP LOCKED"
+                                 : "SELECT id FROM jobs WHERE due IS NOT NULL AND due <= ? AND claimed_by IS NULL"
+                                   " ORDER BY CASE mode WHEN 1 THEN 0 ELSE 1 END, due, id LIMIT 1");
     pick.addBindValue(QText(nowMoment));
     Exec(pick);
     if (!pick.next()) return std::nullopt;
@@ -709,9 +984,9 @@ std::optional<ClaimedJob> TReportCounterStore::ClaimNext(const std::string& runn
     QSqlQuery claim = Prepare(db_,
                               "UPDATE jobs SET claimed_by = ?, claimed_at = ?, attempt = attempt + 1, status = ?"
                               " WHERE id = ? AND claimed_by IS NULL");
-    claim.addBindValue(Q(runnerId));
+    BindText(claim, runnerId);
     claim.addBindValue(NowUtc());
-    claim.addBindValue(QString::fromLatin1(kStatusRunning));
+    BindText(claim, kStatusRunning);
     claim.addBindValue(id);
     Exec(claim);
     if (claim.numRowsAffected() != 1) return std::nullopt;
@@ -754,11 +1029,11 @@ bool TReportCounterStore::FinishRun(const std::string& jobNo, const std::string&
     QSqlQuery update = Prepare(db_,
                                "UPDATE jobs SET claimed_by = NULL, claimed_at = NULL, status = ?, due = ?, runs = ?,"
                                " attempt = 0 WHERE job_no = ? AND claimed_by = ?");
-    update.addBindValue(Q(status));
+    BindText(update, status);
     update.addBindValue(outcome.nextDue ? QVariant(QText(*outcome.nextDue)) : QVariant(QMetaType(QMetaType::QString)));
     update.addBindValue(outcome.runs);
-    update.addBindValue(Q(jobNo));
-    update.addBindValue(Q(claimedBy));
+    BindText(update, jobNo);
+    BindText(update, claimedBy);
     Exec(update);
     if (update.numRowsAffected() != 1) return false;
     AddHistory(db_, jobNo, outcome.status, outcome.messages);
@@ -768,13 +1043,13 @@ bool TReportCounterStore::FinishRun(const std::string& jobNo, const std::string&
         QSqlQuery insert = Prepare(db_,
                                    "INSERT INTO outbox (job_no, recipient, name, channel, address, outcome, text, created)"
                                    " VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-        insert.addBindValue(Q(jobNo));
-        insert.addBindValue(Q(n.recipient));
-        insert.addBindValue(Q(n.name));
-        insert.addBindValue(Q(n.channel));
-        insert.addBindValue(Q(n.address));
-        insert.addBindValue(Q(n.outcome));
-        insert.addBindValue(Q(n.text));
+        BindText(insert, jobNo);
+        BindText(insert, n.recipient);
+        BindText(insert, n.name);
+        BindText(insert, n.channel);
+        BindText(insert, n.address);
+        BindText(insert, n.outcome);
+        BindText(insert, n.text);
         insert.addBindValue(now);
         Exec(insert);
     }
@@ -787,9 +1062,9 @@ bool TReportCounterStore::ReleaseClaim(const std::string& jobNo, const std::stri
     QSqlQuery update = Prepare(db_,
                                "UPDATE jobs SET claimed_by = NULL, claimed_at = NULL, status = ?"
                                " WHERE job_no = ? AND claimed_by = ?");
-    update.addBindValue(QString::fromLatin1(kStatusWaiting));
-    update.addBindValue(Q(jobNo));
-    update.addBindValue(Q(claimedBy));
+    BindText(update, kStatusWaiting);
+    BindText(update, jobNo);
+    BindText(update, claimedBy);
     Exec(update);
     if (update.numRowsAffected() != 1) return false;
     AddHistory(db_, jobNo, kStatusWaiting, why);
@@ -801,7 +1076,7 @@ std::vector<NoticeRow> TReportCounterStore::Notices(const std::string& recipient
     QSqlQuery q = Prepare(db_,
                           "SELECT job_no, recipient, name, channel, address, outcome, text, created FROM outbox"
                           " WHERE recipient = ? ORDER BY id");
-    q.addBindValue(Q(recipient));
+    BindText(q, recipient);
     Exec(q);
     std::vector<NoticeRow> rows;
     while (q.next())
@@ -811,11 +1086,36 @@ std::vector<NoticeRow> TReportCounterStore::Notices(const std::string& recipient
 }
 
 std::string TReportCounterStore::IntegrityCheck() {
+    if (IsPg(db_)) return ServerIntegrityCheck();
     QSqlQuery q(db_);
     if (!q.exec(QStringLiteral("PRAGMA integrity_check"))) Fail(QStringLiteral("cannot check the database"), q.lastError());
     std::string out;
     while (q.next()) out += (out.empty() ? "" : "\n") + S(q.value(0));
     return out;
+}
+
+// PostgreSQL guards its own pages; what is checked here is the store's own
+// consistency: every job numbered, and history and notices of existing jobs only.
+std::string TReportCounterStore::ServerIntegrityCheck() {
+    const struct {
+        const char* what;
+        const char* sql;
+    } checks[] = {
+        {"jobs without a number", "SELECT count(*) FROM jobs WHERE job_no IS NULL"},
+        {"history rows of no job",
+         "SELECT count(*) FROM job_status s WHERE NOT EXISTS (SELECT 1 FROM jobs j WHERE j.job_no = s.job_no)"},
+        {"notices of no job",
+         "SELECT count(*) FROM outbox o WHERE NOT EXISTS (SELECT 1 FROM jobs j WHERE j.job_no = o.job_no)"},
+    };
+    std::string out;
+    for (const auto& check : checks) {
+        QSqlQuery q(db_);
+        if (!q.exec(QString::fromLatin1(check.sql)) || !q.next())
+            Fail(QStringLiteral("cannot check the database"), q.lastError());
+        if (const qlonglong n = q.value(0).toLongLong(); n != 0)
+            out += (out.empty() ? "" : "\n") + std::to_string(n) + " " + check.what;
+    }
+    return out.empty() ? "ok" : out;
 }
 
 }  // namespace kv::appserver

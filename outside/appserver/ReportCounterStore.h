@@ -1,5 +1,14 @@
 // The application server's storage: condition schemes, user rights and the job
-// queue, in one SQLite file through Qt SQL.
+// queue, through Qt SQL in one SQLite file (the default) or in a PostgreSQL
+// database that several servers, on several machines, share.
+//
+// The connection setting (--db, $KVN_APPSERVER_DB) is a file path, or for
+// PostgreSQL a URL: postgresql://[user[:password]@]host[:port]/dbname[?key=value&...]
+// whose options go to libpq as they are (e.g. sslmode=require, host=/run/postgresql
+// for a socket folder, connect_timeout, 10 seconds unless given). The server
+// creates and upgrades the layout on both engines. On PostgreSQL every client text
+// is kept as bytea and the kind of a scheme's values in a column beside it, so
+// every value comes back byte for byte and of the kind it was stored as.
 //
 // Each store owns its own database connection (a unique connection name), usable
 // only on the thread that created the store. Several stores, in several threads
@@ -152,7 +161,8 @@ struct JobStatusRow {
 
 class TReportCounterStore {
 public:
-    // Opens (and on first use creates) the database file.
+    // Opens (and on first use creates) the database file, or connects to the
+    // PostgreSQL database and creates its tables when it has none.
     explicit TReportCounterStore(const std::string& path);
     ~TReportCounterStore();
     TReportCounterStore(const TReportCounterStore&) = delete;
@@ -163,6 +173,8 @@ public:
     static std::string DefaultPath();
 
     const std::string& Path() const noexcept { return path_; }
+    // True for a PostgreSQL URL (postgresql:// or postgres://).
+    static bool IsServerUrl(const std::string& setting);
 
     // Schemes of one user and program, ordered by name.
     std::vector<SchemeRow> LoadSchemes(const std::string& creator, const std::string& programme);
@@ -210,12 +222,17 @@ public:
     bool ReleaseClaim(const std::string& jobNo, const std::string& claimedBy, const std::string& why);
     // The notices of one recipient, oldest first.
     std::vector<NoticeRow> Notices(const std::string& recipient);
-    // SQLite's integrity check: "ok" or its findings.
+    // SQLite's integrity check: "ok" or its findings. On PostgreSQL, which checks
+    // its own pages, the store's consistency (numbered jobs, no orphan rows).
     std::string IntegrityCheck();
 
 private:
     class Transaction;
     void Open();
+    void OpenServer();
+    void CreateServerSchema();
+    SaveResult SaveServerScheme(const SchemeRow& row, bool replace);
+    std::string ServerIntegrityCheck();
     void CreateSchema();
     int SchemaVersion();
     void CanonicalizeNames();
@@ -226,6 +243,9 @@ private:
     QSqlDatabase db_;
     // Writers of this file in this process take it before SQLite's write lock.
     std::mutex* writer_ = nullptr;
+    // PostgreSQL orders writers itself: each store there queues on its own mutex only.
+    std::mutex ownWriter_;
+    std::string shown_;  // the setting without its password, for messages
 };
 
 }  // namespace kv::appserver

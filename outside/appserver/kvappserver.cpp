@@ -1,14 +1,18 @@
 // kvappserver: the application server daemon. Serves "ReportCounterS.dmReportCounter"
 // over TCP to the clients' socket connections.
 //
-//   kvappserver [--listen ADDRESS] [--port N] [--db FILE] [--max-frame BYTES]
+//   kvappserver [--listen ADDRESS] [--port N] [--db FILE|URL] [--max-frame BYTES]
 //               [--max-sessions N] [--frame-timeout-ms MS] [--idle-timeout-ms MS]
 //               [--require-sign-in] [--deny-without-rights] [--allow-insecure-remote]
 //               [--tls-cert FILE --tls-key FILE] [--profile FILE]
 //               [--report-port N | --no-report-page]
 //               [--run-jobs [--module-path DIR]... [--poll-ms MS] [--lease-ms MS]
 //                [--product-id N]]
-//   kvappserver --db FILE --set-credential USER     (reads the secret from stdin)
+//   kvappserver --db FILE|URL --set-credential USER     (reads the secret from stdin)
+//
+// --db: an SQLite file, or a PostgreSQL database that several daemons (on several
+// machines) share: postgresql://user[:password]@host[:port]/dbname[?option=value...]
+// (ReportCounterStore.h). The server creates its tables there on first use.
 //
 // Listens on 127.0.0.1 port 211 unless told otherwise; --port 0 picks a free port.
 // Once listening it prints one line "kvappserver listening on ADDRESS:PORT" on
@@ -83,9 +87,9 @@ int main(int argc, char** argv) {
     const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("TCP port (0: any free port)."),
                                         QStringLiteral("N"), QString::number(kDefaultServerPort));
     const QCommandLineOption dbOption(QStringLiteral("db"),
-                                      QStringLiteral("SQLite database file (default: $KVN_APPSERVER_DB, else "
-                                                     "<data dir>/kvn/appserver.sqlite)."),
-                                      QStringLiteral("FILE"));
+                                      QStringLiteral("SQLite database file, or postgresql://user@host:port/dbname "
+                                                     "(default: $KVN_APPSERVER_DB, else <data dir>/kvn/appserver.sqlite)."),
+                                      QStringLiteral("FILE|URL"));
     const QCommandLineOption maxFrameOption(QStringLiteral("max-frame"), QStringLiteral("Largest frame accepted, in bytes."),
                                             QStringLiteral("BYTES"), QString::number(kv::wire::kDefaultMaxFrameBytes));
     const TAppServerDaemon::Options defaults;

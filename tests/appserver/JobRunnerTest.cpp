@@ -1,4 +1,5 @@
-// The job runner on a real SQLite store with the tests' own server module
+// The job runner on a real store (SQLite, and PostgreSQL where the cases take the
+// engine as a parameter) with the tests' own server module
 // (TSTRUNS.so) and a clock the tests set: which job runs when, what the module is
 // given, the history, the outbox, and taking over the claims of dead runners.
 #include <QDate>
@@ -23,6 +24,7 @@
 #include <unistd.h>
 
 #include "AppServerTestSupport.h"
+#include "PostgresTestSupport.h"
 #include "JobPlan.h"
 #include "JobRunner.h"
 #include "dmReportCounter.h"
@@ -139,13 +141,14 @@ class JobRunnerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
+        if (db_.empty()) db_ = test::StoreFor(test::Engine::SQLite, dir_.path(), nullptr);
         env_.Set("KV_TEST_RUNNER_LOG", LogPath());
         server_ = std::make_unique<TdmReportCounter>(DbPath());
         clock_.Set("20240101000000");
         runner_ = MakeRunner();
     }
 
-    std::string DbPath() const { return (dir_.path() + QStringLiteral("/appserver.sqlite")).toStdString(); }
+    const std::string& DbPath() const { return db_; }
     std::string LogPath() const { return (dir_.path() + QStringLiteral("/module.log")).toStdString(); }
     static QString ModuleFolder() { return QString::fromStdString(test::BinDir()) + QStringLiteral("/appserver-modules"); }
 
@@ -199,15 +202,31 @@ protected:
     std::string Status(const std::string& jobNo) { return server_->Store().Job(jobNo)->status; }
 
     QTemporaryDir dir_;
+    std::string db_;  // the store setting: a file, or a PostgreSQL URL
     test::ScopedEnv env_;
     std::unique_ptr<TdmReportCounter> server_;
     FakeClock clock_;
     std::unique_ptr<TJobRunner> runner_;
 };
 
+// The same cases on each engine.
+class JobRunnerOnEngines : public JobRunnerTest, public ::testing::WithParamInterface<test::Engine> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        std::string why;
+        db_ = test::StoreFor(GetParam(), dir_.path(), &why);
+        if (db_.empty()) GTEST_SKIP() << why;
+        JobRunnerTest::SetUp();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, JobRunnerOnEngines,
+                         ::testing::Values(test::Engine::SQLite, test::Engine::PostgreSQL), test::EngineName);
+
 using Strings = std::vector<std::string>;
 
-TEST_F(JobRunnerTest, RealTimeJobsRunFirstThenTheQueueInSubmissionOrder) {
+TEST_P(JobRunnerOnEngines, RealTimeJobsRunFirstThenTheQueueInSubmissionOrder) {
     JobSpec queued;
     const std::string q1 = Submit(queued);
     const std::string q2 = Submit(queued);
@@ -231,7 +250,7 @@ TEST_F(JobRunnerTest, RealTimeJobsRunFirstThenTheQueueInSubmissionOrder) {
     EXPECT_EQ(runner_->RunDue(), 0) << "a job runs once";
 }
 
-TEST_F(JobRunnerTest, ATimedJobRunsAtItsMinuteAndNotBefore) {
+TEST_P(JobRunnerOnEngines, ATimedJobRunsAtItsMinuteAndNotBefore) {
     JobSpec timed;
     timed.mode = appserver::kModeTimed;
     timed.at = DateOf(2024, 3, 5, 14, 30);
@@ -434,7 +453,7 @@ TEST_F(JobRunnerTest, ARangeEndsAfterItsRunsOrOnItsEndDay) {
     }
 }
 
-TEST_F(JobRunnerTest, MissedPeriodicRunsRunOnceForTheLatestAndTheHistorySaysSo) {
+TEST_P(JobRunnerOnEngines, MissedPeriodicRunsRunOnceForTheLatestAndTheHistorySaysSo) {
     JobSpec monthly;
     monthly.kind = "r";
     monthly.mode = appserver::kModeTimed;
@@ -472,7 +491,7 @@ TEST_F(JobRunnerTest, MissedPeriodicRunsRunOnceForTheLatestAndTheHistorySaysSo) 
 }
 
 // A runner that held a claim and stopped: a new runner takes the claim over.
-TEST_F(JobRunnerTest, ClaimsOfDeadRunnersAreResumedOrFailedAsTheKindAllows) {
+TEST_P(JobRunnerOnEngines, ClaimsOfDeadRunnersAreResumedOrFailedAsTheKindAllows) {
     auto& store = server_->Store();
     // A process that has ended: its pid names no process now.
     const pid_t child = fork();
@@ -548,7 +567,7 @@ TEST_F(JobRunnerTest, ClaimsOfDeadRunnersAreResumedOrFailedAsTheKindAllows) {
     EXPECT_FALSE(store.FinishRun(jobs[0], "old", appserver::RunOutcome{"DONE", "", std::nullopt, 1, "", {}}));
 }
 
-TEST_F(JobRunnerTest, EveryRecipientGetsOneNoticePerChosenChannel) {
+TEST_P(JobRunnerOnEngines, EveryRecipientGetsOneNoticePerChosenChannel) {
     JobSpec spec;
     spec.user = "U01";
     spec.recipients = Variant(
@@ -643,7 +662,7 @@ TEST(JobRunnerRecipients, HostileOrOversizedListsAreRefusedOrReadLiterally) {
     }
 }
 
-TEST_F(JobRunnerTest, AFailingOrMissingModuleOrAnUnrunnableRequestFailsWithItsReason) {
+TEST_P(JobRunnerOnEngines, AFailingOrMissingModuleOrAnUnrunnableRequestFailsWithItsReason) {
     JobSpec failing;
     failing.values = OptionValues("fail");
     const std::string fails = Submit(failing);
@@ -683,7 +702,7 @@ TEST_F(JobRunnerTest, JobsTheClientRunsItselfAreLeftAlone) {
 
 // Four runners on one store, each with its own connection, racing for the same
 // 2,000 jobs: every job runs exactly once and the file stays sound.
-TEST_F(JobRunnerTest, FourRunnersOnOneStoreRunEachOfTwoThousandJobsOnce) {
+TEST_P(JobRunnerOnEngines, FourRunnersOnOneStoreRunEachOfTwoThousandJobsOnce) {
     constexpr int kJobs = 2000;
     for (int i = 0; i < kJobs; ++i) Submit(JobSpec{});
     std::vector<std::thread> threads;
@@ -709,6 +728,67 @@ TEST_F(JobRunnerTest, FourRunnersOnOneStoreRunEachOfTwoThousandJobsOnce) {
         ASSERT_EQ(Statuses(job), (Strings{"QUEUED", "RUNNING", "DONE"})) << job;
     }
     EXPECT_EQ(server_->Store().IntegrityCheck(), "ok");
+}
+
+class JobRunnerOnPostgres : public JobRunnerTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        std::string why;
+        db_ = test::StoreFor(test::Engine::PostgreSQL, dir_.path(), &why);
+        if (db_.empty()) GTEST_SKIP() << why;
+        JobRunnerTest::SetUp();
+    }
+};
+
+// The database server goes away with jobs queued and a runner starting: the
+// runner keeps trying, says why it cannot run, and once the server is back runs
+// each job once.
+TEST_F(JobRunnerOnPostgres, ARunnerWaitsOutAStoreThatRefusesConnections) {
+    std::vector<std::string> jobs;
+    for (int i = 0; i < 5; ++i) jobs.push_back(Submit(JobSpec{}));
+    auto& cluster = test::PostgresCluster::Shared();
+    ASSERT_TRUE(cluster.Stop());
+    bool restarted = false;
+    {
+        TJobRunner::Options options;
+        options.moduleFolders = {ModuleFolder()};
+        appserver::TJobRunnerThread runner(DbPath(), options, 50);
+        std::string refusal;
+        for (int i = 0; i < 400 && refusal.empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            refusal = runner.LastError();
+        }
+        EXPECT_NE(refusal.find("cannot open the database"), std::string::npos) << refusal;
+        EXPECT_EQ(refusal.find("appserver.sqlite"), std::string::npos);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a few refused passes
+        restarted = cluster.Start();
+        ASSERT_TRUE(restarted);
+        std::size_t done = 0;
+        for (int i = 0; i < 1200 && done < jobs.size(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            try {
+                appserver::TReportCounterStore store(DbPath());
+                done = static_cast<std::size_t>(std::count_if(jobs.begin(), jobs.end(), [&](const std::string& job) {
+                    return store.Job(job)->status == "DONE";
+                }));
+            } catch (const appserver::EStoreError&) {
+                // not accepting connections yet
+            }
+        }
+        EXPECT_EQ(done, jobs.size());
+    }
+    if (!restarted) cluster.Start();
+    appserver::TReportCounterStore store(DbPath());
+    std::map<std::string, int> count;
+    for (const ModuleRun& r : Runs()) ++count[r.jobNo];
+    for (const std::string& job : jobs) {
+        EXPECT_EQ(count[job], 1) << job;
+        Strings statuses;
+        for (const auto& row : store.JobHistory(job)) statuses.push_back(row.status);
+        EXPECT_EQ(statuses, (Strings{"QUEUED", "RUNNING", "DONE"})) << job;
+    }
+    EXPECT_EQ(store.IntegrityCheck(), "ok");
 }
 
 // The module folders and code page come from the server's configuration: the

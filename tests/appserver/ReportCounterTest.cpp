@@ -1,5 +1,6 @@
 // dmReportCounter on its own (no transport): schemes, rights and the job queue in
-// a real SQLite file.
+// a real SQLite file, and in a PostgreSQL database where the cases take the engine
+// as a parameter.
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "AppServerTestSupport.h"
+#include "PostgresTestSupport.h"
 #include "dmReportCounter.h"
 #include "kv/Wire.h"
 
@@ -31,9 +33,12 @@ Variant Key(const Variant& name, const std::string& user = "U01", const std::str
 
 class ReportCounterTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        if (db_.empty()) db_ = test::StoreFor(test::Engine::SQLite, dir_.path(), nullptr);
+    }
 
-    std::string DbPath() const { return (dir_.path() + QStringLiteral("/appserver.sqlite")).toStdString(); }
+    const std::string& DbPath() const { return db_; }
     std::unique_ptr<TdmReportCounter> Open() { return std::make_unique<TdmReportCounter>(DbPath()); }
 
     // Scheme rows of one user and program as the provider hands them out.
@@ -51,9 +56,24 @@ protected:
     }
 
     QTemporaryDir dir_;
+    std::string db_;  // the store setting: a file, or a PostgreSQL URL
 };
 
-TEST_F(ReportCounterTest, SchemesSurviveClosingAndReopeningTheFile) {
+// The same cases on each engine.
+class ReportCounterOnEngines : public ReportCounterTest, public ::testing::WithParamInterface<test::Engine> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        std::string why;
+        db_ = test::StoreFor(GetParam(), dir_.path(), &why);
+        if (db_.empty()) GTEST_SKIP() << why;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, ReportCounterOnEngines,
+                         ::testing::Values(test::Engine::SQLite, test::Engine::PostgreSQL), test::EngineName);
+
+TEST_P(ReportCounterOnEngines, SchemesSurviveClosingAndReopeningTheFile) {
     const Variant gbName = Variant::Bytes("\xD4\xC2\xB1\xA8");  // a name in the database code page
     const Variant gbValues = Variant::Bytes("001\r\n\xB9\xAB\xCB\xBE\r\n");
     {
@@ -91,7 +111,7 @@ TEST_F(ReportCounterTest, ProviderIsEmptyBeforeLoadTableAndUnknownProvidersFail)
     EXPECT_THROW(server->GetProviderRows("pvdOther"), EOleError);
 }
 
-TEST_F(ReportCounterTest, SavingUnderAnExistingNameNeedsReplace) {
+TEST_P(ReportCounterOnEngines, SavingUnderAnExistingNameNeedsReplace) {
     auto server = Open();
     ASSERT_EQ(Save(*server, Variant("Monthly"), Variant("old\r\n")), "");
 
@@ -122,7 +142,7 @@ TEST_F(ReportCounterTest, MalformedSchemeValuesAreAnsweredWithAnErrorText) {
     EXPECT_EQ(RowCount(Rows(*server, "U01")), 0);
 }
 
-TEST_F(ReportCounterTest, DeleteRemovesOnlyThatSchemeAndIsIdempotent) {
+TEST_P(ReportCounterOnEngines, DeleteRemovesOnlyThatSchemeAndIsIdempotent) {
     auto server = Open();
     ASSERT_EQ(Save(*server, Variant("A"), Variant("")), "");
     ASSERT_EQ(Save(*server, Variant("B"), Variant("")), "");
@@ -140,7 +160,7 @@ TEST_F(ReportCounterTest, DeleteRemovesOnlyThatSchemeAndIsIdempotent) {
     EXPECT_NE(server->DeleteConTable(bad), "");
 }
 
-TEST_F(ReportCounterTest, RenameKeepsTheSchemeAndRefusesTakenOrMissingNames) {
+TEST_P(ReportCounterOnEngines, RenameKeepsTheSchemeAndRefusesTakenOrMissingNames) {
     auto server = Open();
     ASSERT_EQ(Save(*server, Variant("Old"), Variant("v\r\n")), "");
     ASSERT_EQ(Save(*server, Variant("Taken"), Variant("t\r\n")), "");
@@ -170,7 +190,7 @@ TEST_F(ReportCounterTest, RenameKeepsTheSchemeAndRefusesTakenOrMissingNames) {
     EXPECT_EQ(rows.At(2, 4).ToString(), "v\r\n");
 }
 
-TEST_F(ReportCounterTest, SqlInjectionAttemptsAreStoredAsPlainText) {
+TEST_P(ReportCounterOnEngines, SqlInjectionAttemptsAreStoredAsPlainText) {
     const std::vector<std::string> hostile = {
         "x'); DROP TABLE schemes; --",
         "' OR '1'='1",
@@ -207,7 +227,7 @@ TEST_F(ReportCounterTest, SqlInjectionAttemptsAreStoredAsPlainText) {
     EXPECT_EQ(server->Store().Job(number)->user, "U01'; DROP TABLE jobs; --");
 }
 
-TEST_F(ReportCounterTest, RequestQueuesTheWholeRequestUnderAnEightDigitNumber) {
+TEST_P(ReportCounterOnEngines, RequestQueuesTheWholeRequestUnderAnEightDigitNumber) {
     auto server = Open();
     const Variant request = test::SampleRequest("U07");
     const std::string first = server->Request(request);
@@ -271,7 +291,7 @@ TEST_F(ReportCounterTest, BadlyShapedRequestsFailWithADescription) {
     EXPECT_EQ(server->Store().JobCount(), 0);
 }
 
-TEST_F(ReportCounterTest, UpdateStatus1AppendsToTheJobsHistory) {
+TEST_P(ReportCounterOnEngines, UpdateStatus1AppendsToTheJobsHistory) {
     auto server = Open();
     Variant number(server->Request1(test::SampleRequest(), Variant("PC")));
     server->UpdateStatus1(number, Variant("E;000001;"), Variant::Date(45383.5));
@@ -290,7 +310,7 @@ TEST_F(ReportCounterTest, UpdateStatus1AppendsToTheJobsHistory) {
     EXPECT_THROW(server->UpdateStatus1(unknown, Variant(""), Variant::Date(1)), EOleError);
 }
 
-TEST_F(ReportCounterTest, GetPowerGivesFullRightsUnlessTheSiteSaysOtherwise) {
+TEST_P(ReportCounterOnEngines, GetPowerGivesFullRightsUnlessTheSiteSaysOtherwise) {
     auto server = Open();
     const Variant query = Variant::ArrayOf({Variant("SDTest60"), Variant("U01"), Variant("HRWR07"), Variant("")});
     const Variant full = server->GetPower(query);
@@ -359,7 +379,7 @@ TEST_F(ReportCounterTest, AnObjectRefusesCallsFromAnotherThread) {
     EXPECT_EQ(server->Store().JobCount(), 0);
 }
 
-TEST_F(ReportCounterTest, ConcurrentWritersInProcessGetDistinctNumbers) {
+TEST_P(ReportCounterOnEngines, ConcurrentWritersInProcessGetDistinctNumbers) {
     constexpr int kThreads = 8;
     constexpr int kEach = 50;
     Open();  // the schema exists before the race starts
@@ -414,7 +434,7 @@ TEST_F(ReportCounterTest, DefaultDatabaseComesFromTheEnvironment) {
 
 // Keys are kept byte for byte: user IDs that differ only in bytes that are not
 // UTF-8 are different users, and each sees only its own schemes.
-TEST_F(ReportCounterTest, UserIdsThatAreNotUtf8StayApart) {
+TEST_P(ReportCounterOnEngines, UserIdsThatAreNotUtf8StayApart) {
     auto server = Open();
     const std::vector<std::string> users = {"U\xff", "U\xfe", "U\xEF\xBF\xBD", "U"};
     for (const std::string& user : users)
@@ -438,7 +458,7 @@ TEST_F(ReportCounterTest, UserIdsThatAreNotUtf8StayApart) {
 
 // A name is one name whether it travels as text or as bytes: the second save is
 // refused (or replaces), delete and rename find it by either kind.
-TEST_F(ReportCounterTest, ASchemeNameIsOneNameWhateverItsKind) {
+TEST_P(ReportCounterOnEngines, ASchemeNameIsOneNameWhateverItsKind) {
     struct Case {
         const char* what;
         std::string name;
@@ -467,7 +487,7 @@ TEST_F(ReportCounterTest, ASchemeNameIsOneNameWhateverItsKind) {
 
 // Names and values sent as text that holds code-page bytes (not UTF-8) come back
 // with every byte.
-TEST_F(ReportCounterTest, CodePageBytesSentAsTextComeBackByteForByte) {
+TEST_P(ReportCounterOnEngines, CodePageBytesSentAsTextComeBackByteForByte) {
     const std::string name = "\xD4\xC2\xB1\xA8 \x80\xFF";
     const std::string values = "001\r\n\xB9\xAB\xCB\xBE\r\n\x00\x01"s;
     {
@@ -485,7 +505,7 @@ TEST_F(ReportCounterTest, CodePageBytesSentAsTextComeBackByteForByte) {
 }
 
 // A submission carrying a key already stored is answered with the first job.
-TEST_F(ReportCounterTest, ASubmissionKeySeenBeforeReturnsTheFirstJob) {
+TEST_P(ReportCounterOnEngines, ASubmissionKeySeenBeforeReturnsTheFirstJob) {
     auto server = Open();
     server->SetCallContext(appserver::CallContext{"", "key-1"});
     const std::string first = server->Request1(test::SampleRequest("U01"), Variant("PC1"));
@@ -546,7 +566,7 @@ TEST_F(ReportCounterTest, AFileOfTheFirstLayoutIsTakenOver) {
 
 // A server that denies by default gives a user without a rights row no rights;
 // a row still says what it says.
-TEST_F(ReportCounterTest, GetPowerDeniesByDefaultWhenTheServerSaysSo) {
+TEST_P(ReportCounterOnEngines, GetPowerDeniesByDefaultWhenTheServerSaysSo) {
     TdmReportCounter::Policy deny;
     deny.denyWithoutRights = true;
     TdmReportCounter server(DbPath(), deny);
@@ -560,7 +580,7 @@ TEST_F(ReportCounterTest, GetPowerDeniesByDefaultWhenTheServerSaysSo) {
 }
 
 // Credentials are checked against what was stored, byte for byte.
-TEST_F(ReportCounterTest, CredentialsMatchOnlyWhatWasStored) {
+TEST_P(ReportCounterOnEngines, CredentialsMatchOnlyWhatWasStored) {
     appserver::TReportCounterStore store(DbPath());
     store.SetCredential("U01", "pa55");
     EXPECT_TRUE(store.CheckCredential("U01", "pa55"));
@@ -569,6 +589,123 @@ TEST_F(ReportCounterTest, CredentialsMatchOnlyWhatWasStored) {
         EXPECT_FALSE(store.CheckCredential(user, secret)) << user << "/" << secret;
     store.SetCredential("U01", "");
     EXPECT_FALSE(store.CheckCredential("U01", "pa55")) << "a removed credential admits no one";
+}
+
+// Every text the store keeps comes back with its bytes and its kind, whatever the
+// engine: code-page bytes, bytes that are valid UTF-8, text that is not, NUL
+// bytes, empty values, in names, owners, values, rights and the job tables.
+TEST_P(ReportCounterOnEngines, EveryStoredValueComesBackWithItsBytesAndKind) {
+    struct Case {
+        const char* what;
+        Variant value;
+        VarType kind;  // as it comes back
+    };
+    const std::vector<Case> cases = {
+        {"text", Variant("edEmp.text;\xE5\xB7\xA5"), VarType::String},
+        {"empty text", Variant(""), VarType::String},
+        {"code-page bytes", Variant::Bytes("\xB9\xAB\xCB\xBE"), VarType::Bytes},
+        {"bytes that are UTF-8", Variant::Bytes("abc"), VarType::Bytes},
+        {"empty bytes", Variant::Bytes(""), VarType::Bytes},
+        {"text that is not UTF-8", Variant("\xFF\xFEx"), VarType::Bytes},
+        {"a NUL byte", Variant::Bytes(std::string("a\0b", 3)), VarType::Bytes},
+        {"quotes and a backslash", Variant("'\\x41'); --"), VarType::String},
+    };
+    appserver::TReportCounterStore store(DbPath());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const std::string user = "U\xA4" + std::to_string(i);  // not UTF-8 either
+        ASSERT_EQ(store.SaveScheme({c.value, user, "P\\x00", c.value, c.value, "20240401"}, false),
+                  appserver::TReportCounterStore::SaveResult::Inserted)
+            << c.what;
+        const auto rows = store.LoadSchemes(user, "P\\x00");
+        ASSERT_EQ(rows.size(), 1u) << c.what;
+        EXPECT_EQ(rows[0].name.ToString(), c.value.ToString()) << c.what;
+        EXPECT_EQ(rows[0].name.Type(), c.value.Type() == VarType::Bytes ? VarType::Bytes : VarType::String) << c.what;
+        for (const Variant& v : {rows[0].fieldList, rows[0].valueText}) {
+            EXPECT_EQ(v.ToString(), c.value.ToString()) << c.what;
+            EXPECT_EQ(v.Type(), c.kind) << c.what;
+        }
+        EXPECT_EQ(rows[0].creator, user);
+
+        const std::string text = c.value.ToString();
+        store.SetRights(user, text, appserver::RightsRow{text, text, "", text, {text, "x"}});
+        const auto rights = store.Rights(user, text);
+        ASSERT_TRUE(rights) << c.what;
+        EXPECT_EQ(rights->power, text) << c.what;
+        EXPECT_EQ(rights->limitPrefix, text) << c.what;
+        EXPECT_EQ(rights->limitItems, (std::vector<std::string>{text, "x"})) << c.what;
+
+        appserver::NewJob job{user, "HRWR07", "R", 0, text, "QUEUED", text, "", std::nullopt, ""};
+        const std::string number = store.AddJob(job);
+        ASSERT_TRUE(store.AppendJobStatus(number, "DONE", text, 45383.25)) << c.what;
+        const auto record = store.Job(number);
+        ASSERT_TRUE(record) << c.what;
+        EXPECT_EQ(record->user, user);
+        EXPECT_EQ(record->computer, text) << c.what;
+        EXPECT_EQ(record->request, text) << c.what;
+        const auto history = store.JobHistory(number);
+        ASSERT_EQ(history.size(), 2u);
+        EXPECT_EQ(history[1].messages, text) << c.what;
+        EXPECT_EQ(history[1].clientTime, 45383.25);
+    }
+    // Two users who differ only in bytes that are not UTF-8 keep their own rows.
+    EXPECT_EQ(store.LoadSchemes("U\xA4" "0", "P\\x00").size(), 1u);
+    EXPECT_TRUE(store.LoadSchemes("U\xA5" "0", "P\\x00").empty());
+    EXPECT_EQ(store.IntegrityCheck(), "ok");
+}
+
+class ReportCounterOnPostgres : public ReportCounterTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        std::string why;
+        db_ = test::StoreFor(test::Engine::PostgreSQL, dir_.path(), &why);
+        if (db_.empty()) GTEST_SKIP() << why;
+    }
+};
+
+// The setting is read strictly, a password never appears in a message, and a
+// database laid out by a newer server is refused rather than written into.
+TEST_F(ReportCounterOnPostgres, SettingsAreCheckedAndANewerLayoutIsRefused) {
+    using appserver::EStoreError;
+    using appserver::TReportCounterStore;
+    EXPECT_TRUE(TReportCounterStore::IsServerUrl(DbPath()));
+    EXPECT_FALSE(TReportCounterStore::IsServerUrl(dir_.path().toStdString() + "/postgresql://x"));
+    const auto errorOf = [](const std::string& setting) -> std::string {
+        try {
+            TReportCounterStore store(setting);
+        } catch (const EStoreError& e) {
+            return e.what();
+        }
+        return "(opened)";
+    };
+    const std::string port = std::to_string(test::PostgresCluster::Shared().Port());
+    const std::string noDb = errorOf("postgresql://postgres@127.0.0.1:" + port + "/");
+    EXPECT_NE(noDb.find("postgresql://user@host:port/dbname expected"), std::string::npos) << noDb;
+    const std::string missing = errorOf("postgresql://postgres:s3cret@127.0.0.1:" + port + "/no_such_db");
+    EXPECT_NE(missing.find("cannot open the database"), std::string::npos) << missing;
+    EXPECT_EQ(missing.find("s3cret"), std::string::npos) << missing;
+    EXPECT_NE(errorOf(DbPath() + "?sslmode=x;host=y").find("holds a ';'"), std::string::npos);
+
+    {
+        TReportCounterStore store(DbPath());
+        store.AddJob(appserver::NewJob{"U01", "HRWR07", "R", 0, "", "QUEUED", "r", "", std::nullopt, ""});
+    }
+    EXPECT_EQ(errorOf(DbPath()), "(opened)") << "a second opening finds the layout made";
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("newer-layout"));
+        db.setHostName(QStringLiteral("127.0.0.1"));
+        db.setPort(test::PostgresCluster::Shared().Port());
+        db.setUserName(QStringLiteral("postgres"));
+        db.setDatabaseName(QString::fromStdString(DbPath().substr(DbPath().rfind('/') + 1)));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE kv_schema SET version = 99")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("newer-layout"));
+    const std::string newer = errorOf(DbPath());
+    EXPECT_NE(newer.find("newer application server (schema 99)"), std::string::npos) << newer;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "AppServerTestSupport.h"
+#include "PostgresTestSupport.h"
 #include "ReportCounterStore.h"
 #include "JobRunner.h"
 #include "dmReportCounter.h"
@@ -60,10 +61,17 @@ std::string StatusOf(const std::string& db, const std::string& job) {
     return record ? record->status : "";
 }
 
-TEST(RunnerProcess, ADaemonKilledMidRunFinishesTheJobOnceAfterItsRestart) {
+class RunnerProcessOnEngines : public ::testing::TestWithParam<test::Engine> {};
+
+INSTANTIATE_TEST_SUITE_P(Engines, RunnerProcessOnEngines,
+                         ::testing::Values(test::Engine::SQLite, test::Engine::PostgreSQL), test::EngineName);
+
+TEST_P(RunnerProcessOnEngines, ADaemonKilledMidRunFinishesTheJobOnceAfterItsRestart) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const std::string db = (dir.path() + QStringLiteral("/appserver.sqlite")).toStdString();
+    std::string why;
+    const std::string db = test::StoreFor(GetParam(), dir.path(), &why);
+    if (db.empty()) GTEST_SKIP() << why;
     const std::string log = (dir.path() + QStringLiteral("/module.log")).toStdString();
     test::ScopedEnv env("KV_TEST_RUNNER_LOG", log);
     env.Set("KV_TEST_RUNNER_SLOW_MS", "60000");
