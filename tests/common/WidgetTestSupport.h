@@ -43,6 +43,13 @@ inline QString RowText(const QAbstractItemView* view, int row) {
     return view->model()->index(row, 0).data().toString();
 }
 
+// A grid's (or any item view's) open in-place editor: the view keeps it as the
+// widget of the edited cell, which is the current one; null while none is open.
+inline QWidget* OpenEditor(const TControl* control) {
+    auto* view = WidgetOf<QAbstractItemView>(control);
+    return view ? view->indexWidget(view->currentIndex()) : nullptr;
+}
+
 inline void SendKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers, const QString& text = {}) {
     QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
     QApplication::sendEvent(widget, &press);

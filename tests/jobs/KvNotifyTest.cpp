@@ -95,7 +95,10 @@ void SetRow(TfrmNotify& dialog, int row, const RecipientCells& cells) {
 }
 
 // Where keys typed now arrive: the open cell editor, else the grid.
-QWidget* KeyTarget(TStringGrid* grid) { return grid->InplaceEditor() ? grid->InplaceEditor() : grid->Handle(); }
+QWidget* KeyTarget(TStringGrid* grid) {
+    QWidget* editor = test::OpenEditor(grid);
+    return editor ? editor : grid->Handle();
+}
 
 void FocusCell(TfrmNotify& dialog, int col, int row) {
     dialog.grReceive->SetFocus();

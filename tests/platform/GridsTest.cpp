@@ -28,12 +28,7 @@ using test::SendKey;
 
 QTableView* ViewOf(const TCustomGrid* grid) { return test::WidgetOf<QTableView>(grid); }
 
-// The in-place editor while it is open (the view keeps it as the widget of the
-// edited cell, which is the current one), else null.
-QWidget* InplaceEditor(const TCustomGrid* grid) {
-    QTableView* view = ViewOf(grid);
-    return view->indexWidget(view->currentIndex());
-}
+QWidget* InplaceEditor(const TCustomGrid* grid) { return test::OpenEditor(grid); }
 
 // Where keys typed now arrive: the open editor, else the grid.
 QWidget* KeyTarget(TStringGrid* grid) { return InplaceEditor(grid) ? InplaceEditor(grid) : grid->Handle(); }

@@ -104,7 +104,7 @@ TEST_F(Hrwr07Test, EmployeeLookupFiltersByTypedText) {
     // first row is chosen.
     QString filter;
     answer = [&](QDialog& dialog) {
-        if (auto* lookup = dynamic_cast<workcenter::TLookupDialog*>(&dialog)) filter = lookup->FilterEdit()->text();
+        if (auto* lookup = dynamic_cast<workcenter::TLookupDialog*>(&dialog)) filter = lookup->FilterText();
         return static_cast<int>(QDialog::Accepted);
     };
     form->sp03->BeginEdit()->SetTextValue(u"E001"_s);
