@@ -6,7 +6,8 @@
 #include "E2EFixture.h"
 
 #include <QDate>
-#include <QProcess>
+
+#include "DaemonProcess.h"
 
 #include "ReportCounterStore.h"
 #include "kv/Wire.h"
@@ -148,19 +149,10 @@ TEST_F(JobEndToEndTest, APeriodicJobArrivesWithItsPeriodAndShiftedDates) {
 // wire and lands in the daemon's store with its run time, and its number comes
 // back to the host.
 TEST_F(JobEndToEndTest, ATimedJobOverTcpArrivesInTheDaemonsStore) {
-    QProcess daemon;
-    daemon.start(QString::fromLatin1(KV_APPSERVER_DAEMON),
-                 {u"--listen"_s, u"127.0.0.1"_s, u"--port"_s, u"0"_s, u"--no-report-page"_s, u"--db"_s,
-                  QString::fromStdString(install_->Root() + "/daemon.sqlite")});
-    ASSERT_TRUE(daemon.waitForStarted(10000));
-    QByteArray out;
-    for (int i = 0; i < 100 && !out.contains('\n'); ++i) {
-        daemon.waitForReadyRead(100);
-        out += daemon.readAllStandardOutput();
-    }
-    const QByteArray marker("listening on 127.0.0.1:");
-    ASSERT_GE(out.indexOf(marker), 0) << out.toStdString();
-    install_->UseServer("localhost", out.mid(out.indexOf(marker) + marker.size()).split('\n').front().trimmed().toInt());
+    test::DaemonProcess daemon(test::DaemonProcess::Program{QString::fromLatin1(KV_APPSERVER_DAEMON)},
+                               QString::fromStdString(install_->Root() + "/daemon.sqlite"), {u"--no-report-page"_s});
+    ASSERT_NE(daemon.Port(), 0) << daemon.Errors().toStdString();
+    install_->UseServer("localhost", daemon.Port());
     const Variant request = Submit(
         [](QObject& form) {
             ASSERT_TRUE(FindControl(&form, u"rdoExceptTime"_s)->setProperty("Checked", true));
@@ -170,8 +162,7 @@ TEST_F(JobEndToEndTest, ATimedJobOverTcpArrivesInTheDaemonsStore) {
             FindControl(&form, u"edSec"_s)->setProperty("Text", u"30"_s);
         },
         "daemon.sqlite");
-    daemon.terminate();
-    daemon.waitForFinished(5000);
+    daemon.Stop();
     ExpectEnvironment(request, "R", 2);
     EXPECT_NEAR(request[0][11].ToDouble(), Moment(QDate(2030, 1, 2), 10, 20, 30), 1e-6);
     EXPECT_EQ(request[2][1], Variant("20240517"));

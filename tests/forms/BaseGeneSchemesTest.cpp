@@ -5,6 +5,7 @@
 // (names the table cannot hold, scheme texts that do not fit the form, a server
 // that refuses or goes away during a save).
 #include "BaseGeneFixture.h"
+#include "DaemonProcess.h"
 
 #include "WidgetTestSupport.h"
 
@@ -22,7 +23,6 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QProcess>
 
 #include <deque>
 
@@ -609,21 +609,10 @@ TEST_F(SchemeTest, AServerThatRefusesTheSaveIsHeardAndNothingIsOverwritten) {
 }
 
 TEST_F(SchemeTest, OverTcpASaveWorksAndAConnectionLostDuringTheNextIsSaid) {
-    QProcess daemon;
-    auto start = [&] {
-        daemon.start(QString::fromLatin1(KV_APPSERVER_DAEMON),
-                     {u"--listen"_s, u"127.0.0.1"_s, u"--port"_s, u"0"_s, u"--db"_s, Q(Root() + "/appserver.sqlite")});
-        EXPECT_TRUE(daemon.waitForStarted(10000));
-        QByteArray out;
-        for (int i = 0; i < 100 && !out.contains('\n'); ++i) {
-            daemon.waitForReadyRead(100);
-            out += daemon.readAllStandardOutput();
-        }
-        const QByteArray marker("listening on 127.0.0.1:");
-        EXPECT_GE(out.indexOf(marker), 0) << out.toStdString();
-        return out.mid(out.indexOf(marker) + marker.size()).split('\n').front().trimmed().toInt();
-    };
-    WriteInstallation(true, "localhost", start());
+    test::DaemonProcess daemon(test::DaemonProcess::Program{QString::fromLatin1(KV_APPSERVER_DAEMON)},
+                               Q(Root() + "/appserver.sqlite"));
+    ASSERT_NE(daemon.Port(), 0) << S(daemon.Errors());
+    WriteInstallation(true, "localhost", daemon.Port());
     SchemeDriver driver;
     QPointer<TfrmTST001> form = SchemeForm();
     ASSERT_FALSE(form->InProcessServer());
@@ -641,8 +630,7 @@ TEST_F(SchemeTest, OverTcpASaveWorksAndAConnectionLostDuringTheNextIsSaid) {
     driver.Dialog = [&](TfrmGeneCondition& d) {
         d.edConName->SetTextValue(u"乙"_s);
         d.btnOk->Click();
-        daemon.kill();
-        daemon.waitForFinished(5000);
+        daemon.Kill();
     };
     form->btnInsert->Click();
     ASSERT_EQ(driver.Boxes.size(), 1u);

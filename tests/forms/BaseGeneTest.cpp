@@ -3,6 +3,7 @@
 // daemon over TCP): initialisation and its failures, the host's services, the
 // request and host requests, the frame as shown.
 #include "BaseGeneFixture.h"
+#include "DaemonProcess.h"
 
 #include "FormTestSupport.h"
 #include "ZipTestSupport.h"
@@ -30,7 +31,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProcess>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -259,18 +259,9 @@ TEST_F(BaseGeneTest, AnExecutableHarnessInitialisesItselfWithTheBuiltInParameter
 }
 
 TEST_F(BaseGeneTest, OverTcpTheConnectionIsTheFormsToClose) {
-    QProcess daemon;
-    daemon.start(QString::fromLatin1(KV_APPSERVER_DAEMON),
-                 {u"--listen"_s, u"127.0.0.1"_s, u"--port"_s, u"0"_s, u"--db"_s, Q(Root() + "/daemon.sqlite")});
-    ASSERT_TRUE(daemon.waitForStarted(10000));
-    QByteArray out;
-    for (int i = 0; i < 100 && !out.contains('\n'); ++i) {
-        daemon.waitForReadyRead(100);
-        out += daemon.readAllStandardOutput();
-    }
-    const QByteArray marker("listening on 127.0.0.1:");
-    ASSERT_GE(out.indexOf(marker), 0) << out.toStdString();
-    const int port = out.mid(out.indexOf(marker) + marker.size()).split('\n').front().trimmed().toInt();
+    test::DaemonProcess daemon(test::DaemonProcess::Program{QString::fromLatin1(KV_APPSERVER_DAEMON)}, Q(Root() + "/daemon.sqlite"));
+    const int port = daemon.Port();
+    ASSERT_NE(port, 0) << S(daemon.Errors());
     // Any address but "127.0.0.1" goes over the socket.
     WriteInstallation(true, "localhost", port);
 
@@ -284,8 +275,7 @@ TEST_F(BaseGeneTest, OverTcpTheConnectionIsTheFormsToClose) {
     form->Destroy();
     // The form closed its connection: what it handed out no longer reaches the server.
     EXPECT_THROW(server.Call("GetProviderRows", Variant("pvdConSave")), EOleError);
-    daemon.terminate();
-    daemon.waitForFinished(5000);
+    daemon.Stop();
 }
 
 // ---- host services ------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // run time, period and dynamic-field arrays, shifted values), the end-day checks,
 // the input repairs, and the preview of the coming runs.
 #include "BaseOptFixture.h"
+#include "DaemonProcess.h"
 
 #include "FormTestSupport.h"
 #include "LookupDialogs.h"
@@ -15,7 +16,6 @@
 #include "platform/Menus.h"
 #include "platform/PageControl.h"
 
-#include <QProcess>
 #include <QWidget>
 
 #include <cmath>
@@ -185,18 +185,9 @@ TEST_F(BaseOptPeriodTest, DynamicDatesThatCannotBeAppliedStopTheSubmission) {
 // The same job through the daemon's socket: the request crosses the wire
 // encoding and arrives as the dialog built it.
 TEST_F(BaseOptPeriodTest, APeriodicJobOverTcpArrivesInTheDaemonsStore) {
-    QProcess daemon;
-    daemon.start(QString::fromLatin1(KV_APPSERVER_DAEMON),
-                 {u"--listen"_s, u"127.0.0.1"_s, u"--port"_s, u"0"_s, u"--db"_s, Q(Root() + "/daemon.sqlite")});
-    ASSERT_TRUE(daemon.waitForStarted(10000));
-    QByteArray out;
-    for (int i = 0; i < 100 && !out.contains('\n'); ++i) {
-        daemon.waitForReadyRead(100);
-        out += daemon.readAllStandardOutput();
-    }
-    const QByteArray marker("listening on 127.0.0.1:");
-    ASSERT_GE(out.indexOf(marker), 0) << out.toStdString();
-    const int port = out.mid(out.indexOf(marker) + marker.size()).split('\n').front().trimmed().toInt();
+    test::DaemonProcess daemon(test::DaemonProcess::Program{QString::fromLatin1(KV_APPSERVER_DAEMON)}, Q(Root() + "/daemon.sqlite"));
+    const int port = daemon.Port();
+    ASSERT_NE(port, 0) << S(daemon.Errors());
     // Any address but "127.0.0.1" goes over the socket.
     WriteInstallation(true, "localhost", port);
 
@@ -209,8 +200,7 @@ TEST_F(BaseOptPeriodTest, APeriodicJobOverTcpArrivesInTheDaemonsStore) {
     EXPECT_EQ(form->ResultCode(), 1) << S(form->Messages().MessageCodes());
     const std::string jobNo = form->ResultData().ToString();
     Drain();
-    daemon.terminate();
-    daemon.waitForFinished(5000);
+    daemon.Stop();
 
     appserver::TReportCounterStore store(Root() + "/daemon.sqlite");
     const std::optional<appserver::JobRecord> job = store.Job(jobNo);
