@@ -20,12 +20,16 @@
 #include <string>
 
 #include "BareDialog.h"
+#include "DialogBench.h"
 #include "HostSupport.h"
 #include "Installation.h"
 #include "WorkCenter.h"
 
 namespace kv {
 namespace {
+
+using bench::Drain;
+using bench::PaintOnce;
 
 using Clock = std::chrono::steady_clock;
 
@@ -36,37 +40,6 @@ struct Host {
     Variant WorkCenter;
 };
 Host* TheHost = nullptr;
-
-// Counts the paint events a window gets.
-class PaintCounter : public QObject {
-public:
-    int Paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++Paints;
-        return false;
-    }
-};
-
-// Handles events until the window has been painted once, as it is when a user
-// first sees it (the platform exposes it, then Qt paints it); false when that
-// takes more than a bounded number of rounds.
-bool PaintOnce(QWidget* window) {
-    PaintCounter counter;
-    window->installEventFilter(&counter);
-    for (int round = 0; round < 100 && counter.Paints == 0; ++round) QCoreApplication::processEvents();
-    window->removeEventFilter(&counter);
-    return counter.Paints > 0;
-}
-
-// The module frees its form when events are next handled.
-void Drain() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-}
 
 void BM_OptionDialogOpen(benchmark::State& state) {
     double init = 0, show = 0, paint = 0;
@@ -110,51 +83,10 @@ void BM_OptionDialogOpen(benchmark::State& state) {
     state.counters["widgets"] = widgets;
 }
 
-void BM_BareQtDialogOpen(benchmark::State& state) {
-    int widgets = 0;
-    for (auto _ : state) {
-        QPointer<QDialog> dialog = bench::NewBareDialog();
-        widgets = static_cast<int>(dialog->findChildren<QWidget*>().size()) + 1;
-        dialog->show();
-        if (!PaintOnce(dialog)) {
-            state.SkipWithError("the dialog was not painted");
-            break;
-        }
-        state.PauseTiming();
-        delete dialog;
-        Drain();
-        state.ResumeTiming();
-    }
-    // Qt's own helper widgets included (a tab bar's scroll buttons, a tool bar's
-    // extension button), on both sides.
-    state.counters["widgets"] = widgets;
-}
+void BM_BareQtDialogOpen(benchmark::State& state) { bench::OpenBareDialogs(state, [] { return bench::NewBareDialog(); }); }
 
 BENCHMARK(BM_OptionDialogOpen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareQtDialogOpen)->Unit(benchmark::kMillisecond);
-
-// The console table, then how the dialog compares to the bare dialog.
-class DialogRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (single || median) FTimes[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const auto dialog = FTimes.find("BM_OptionDialogOpen");
-        const auto bare = FTimes.find("BM_BareQtDialogOpen");
-        if (dialog == FTimes.end() || bare == FTimes.end() || bare->second <= 0) return;
-        std::printf("option dialog / bare Qt dialog: %.2f (goal: at most 1.30)\n", dialog->second / bare->second);
-    }
-
-private:
-    std::map<std::string, double> FTimes;
-};
 
 // Every modal run of the module (a message box, were one shown) is answered
 // at once: a benchmark never waits for a user.
@@ -178,7 +110,7 @@ int main(int argc, char** argv) {
     kv::TheHost = &host;
     ::benchmark::Initialize(&argc, argv);
     if (::benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    kv::DialogRatioReporter reporter;
+    kv::bench::DialogRatioReporter reporter("BM_OptionDialogOpen", "BM_BareQtDialogOpen", "option dialog");
     ::benchmark::RunSpecifiedBenchmarks(&reporter);
     ::benchmark::Shutdown();
     host.Module.SetModalDriver(nullptr, nullptr);

@@ -37,12 +37,16 @@
 #include <memory>
 #include <string>
 
+#include "DialogBench.h"
 #include "HostSupport.h"
 #include "Installation.h"
 #include "WorkCenter.h"
 
 namespace kv {
 namespace {
+
+using bench::Drain;
+using bench::PaintOnce;
 
 using Clock = std::chrono::steady_clock;
 
@@ -51,32 +55,6 @@ struct Host {
     Variant WorkCenter;
 };
 Host* TheHost = nullptr;
-
-class PaintCounter : public QObject {
-public:
-    int Paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++Paints;
-        return false;
-    }
-};
-
-bool PaintOnce(QWidget* window) {
-    PaintCounter counter;
-    window->installEventFilter(&counter);
-    for (int round = 0; round < 100 && counter.Paints == 0; ++round) QCoreApplication::processEvents();
-    window->removeEventFilter(&counter);
-    return counter.Paints > 0;
-}
-
-void Drain() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-}
 
 // ---- the mirror: one plain Qt widget per widget of the payroll window ---------------
 
@@ -233,48 +211,10 @@ void BM_PayrollDialogOpen(benchmark::State& state) {
     state.counters["widgets"] = widgets;
 }
 
-void BM_BareMirrorDialogOpen(benchmark::State& state) {
-    int widgets = 0;
-    for (auto _ : state) {
-        QPointer<QDialog> dialog = NewMirrorDialog();
-        widgets = static_cast<int>(dialog->findChildren<QWidget*>().size()) + 1;
-        dialog->show();
-        if (!PaintOnce(dialog)) {
-            state.SkipWithError("the dialog was not painted");
-            break;
-        }
-        state.PauseTiming();
-        delete dialog;
-        Drain();
-        state.ResumeTiming();
-    }
-    state.counters["widgets"] = widgets;
-}
+void BM_BareMirrorDialogOpen(benchmark::State& state) { bench::OpenBareDialogs(state, [] { return NewMirrorDialog(); }); }
 
 BENCHMARK(BM_PayrollDialogOpen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareMirrorDialogOpen)->Unit(benchmark::kMillisecond);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (single || median) FTimes[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const auto dialog = FTimes.find("BM_PayrollDialogOpen");
-        const auto bare = FTimes.find("BM_BareMirrorDialogOpen");
-        if (dialog == FTimes.end() || bare == FTimes.end() || bare->second <= 0) return;
-        std::printf("payroll dialog / bare Qt dialog: %.2f (goal: at most 1.30)\n", dialog->second / bare->second);
-    }
-
-private:
-    std::map<std::string, double> FTimes;
-};
 
 // The payroll window's tree, read once from a dialog opened for that purpose.
 bool CaptureMirror(MirrorNode& mirror) {
@@ -314,7 +254,7 @@ int main(int argc, char** argv) {
     kv::TheMirror = &mirror;
     ::benchmark::Initialize(&argc, argv);
     if (::benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    kv::RatioReporter reporter;
+    kv::bench::DialogRatioReporter reporter("BM_PayrollDialogOpen", "BM_BareMirrorDialogOpen", "payroll dialog");
     ::benchmark::RunSpecifiedBenchmarks(&reporter);
     ::benchmark::Shutdown();
     host.WorkCenter = kv::Variant();

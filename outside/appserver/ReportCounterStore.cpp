@@ -780,6 +780,25 @@ bool TReportCounterStore::CheckCredential(const std::string& user, const std::st
 
 // ---- jobs -----------------------------------------------------------------------------
 
+namespace {
+
+// One row of a job's status history; recorded now unless the caller has the moment.
+void AddHistory(const QSqlDatabase& db, const std::string& jobNo, const std::string& status,
+                const std::string& messages, std::optional<double> clientTime = std::nullopt,
+                const QString& recorded = NowUtc()) {
+    QSqlQuery history = Prepare(db,
+                                "INSERT INTO job_status (job_no, status, messages, client_time, recorded)"
+                                " VALUES (?, ?, ?, ?, ?)");
+    BindText(history, jobNo);
+    BindText(history, status);
+    BindText(history, messages);
+    history.addBindValue(clientTime ? QVariant(*clientTime) : QVariant(QMetaType(QMetaType::Double)));
+    history.addBindValue(recorded);
+    Exec(history);
+}
+
+}  // namespace
+
 std::string TReportCounterStore::AddJob(const NewJob& job) {
     Transaction t(db_, *writer_);
     if (!job.submitKey.empty()) {
@@ -841,13 +860,7 @@ std::string TReportCounterStore::AddJob(const NewJob& job) {
     BindText(name, number);
     name.addBindValue(id);
     Exec(name);
-    QSqlQuery history = Prepare(db_,
-                                "INSERT INTO job_status (job_no, status, messages, client_time, recorded)"
-                                " VALUES (?, ?, '', NULL, ?)");
-    BindText(history, number);
-    BindText(history, job.status);
-    history.addBindValue(now);
-    Exec(history);
+    AddHistory(db_, number, job.status, "", std::nullopt, now);
     t.Commit();
     return number;
 }
@@ -860,15 +873,7 @@ bool TReportCounterStore::AppendJobStatus(const std::string& jobNo, const std::s
     BindText(update, jobNo);
     Exec(update);
     if (update.numRowsAffected() == 0) return false;
-    QSqlQuery history = Prepare(db_,
-                                "INSERT INTO job_status (job_no, status, messages, client_time, recorded)"
-                                " VALUES (?, ?, ?, ?, ?)");
-    BindText(history, jobNo);
-    BindText(history, status);
-    BindText(history, messages);
-    history.addBindValue(clientTime ? QVariant(*clientTime) : QVariant(QMetaType(QMetaType::Double)));
-    history.addBindValue(NowUtc());
-    Exec(history);
+    AddHistory(db_, jobNo, status, messages, clientTime);
     t.Commit();
     return true;
 }
@@ -914,18 +919,6 @@ namespace {
 
 constexpr const char* kStatusRunning = "RUNNING";
 constexpr const char* kStatusWaiting = "WAITING";
-
-void AddHistory(const QSqlDatabase& db, const std::string& jobNo, const std::string& status,
-                const std::string& messages) {
-    QSqlQuery history = Prepare(db,
-                                "INSERT INTO job_status (job_no, status, messages, client_time, recorded)"
-                                " VALUES (?, ?, ?, NULL, ?)");
-    BindText(history, jobNo);
-    BindText(history, status);
-    BindText(history, messages);
-    history.addBindValue(NowUtc());
-    Exec(history);
-}
 
 constexpr const char* kClaimColumns =
     "job_no, user_id, program, kind, mode, request, due, plan_error, runs, attempt, claimed_by";

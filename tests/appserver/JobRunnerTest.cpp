@@ -93,7 +93,7 @@ Variant Period(const char* time, const Variant& recurrence, const Variant& range
     return Variant::ArrayOf({"Y", time, recurrence, range});
 }
 
-struct JobSpec {
+struct JobShape {
     std::string program = "TSTRUN";
     std::string user = "U01";
     std::string kind = "R";
@@ -107,28 +107,28 @@ struct JobSpec {
     std::optional<std::string> extName;  // entry 14
 };
 
-Variant MakeRequest(const JobSpec& spec) {
-    Variant env = Variant::Array(1, spec.outputFlag || spec.extName ? 14 : 12);
-    env[1] = Variant(spec.program);
+Variant MakeRequest(const JobShape& job) {
+    Variant env = Variant::Array(1, job.outputFlag || job.extName ? 14 : 12);
+    env[1] = Variant(job.program);
     env[2] = Variant(std::int32_t{12});
     env[3] = Variant(std::int32_t{4});
     env[4] = Variant("C01");
-    env[5] = Variant(spec.user);
+    env[5] = Variant(job.user);
     env[6] = Variant("SDTest60");
     env[7] = DateOf(2024, 1, 1);
     env[8] = Variant("TSTRUNS.Class1");
-    env[9] = Variant(spec.kind);
-    env[10] = Variant(static_cast<std::int32_t>(spec.mode));
-    env[11] = spec.at;
-    env[12] = spec.recipients;
-    if (spec.outputFlag || spec.extName) {
-        env[13] = spec.outputFlag.value_or(Variant(std::int32_t{1}));
-        env[14] = Variant(spec.extName.value_or(""));
+    env[9] = Variant(job.kind);
+    env[10] = Variant(static_cast<std::int32_t>(job.mode));
+    env[11] = job.at;
+    env[12] = job.recipients;
+    if (job.outputFlag || job.extName) {
+        env[13] = job.outputFlag.value_or(Variant(std::int32_t{1}));
+        env[14] = Variant(job.extName.value_or(""));
     }
     Variant names = Variant::Array(1, 4);
     for (int i = 1; i <= 4; ++i) names[i] = Variant::ArrayOf({Variant("caption"), Variant("ed" + std::to_string(i))});
-    if (spec.period.IsEmpty()) return Variant::ArrayOf({env, names, spec.values});
-    return Variant::ArrayOf({env, names, spec.values, spec.period, spec.dynamic ? DynamicFields() : Variant::ArrayOf({0})});
+    if (job.period.IsEmpty()) return Variant::ArrayOf({env, names, job.values});
+    return Variant::ArrayOf({env, names, job.values, job.period, job.dynamic ? DynamicFields() : Variant::ArrayOf({0})});
 }
 
 // One run as the module saw it.
@@ -162,8 +162,8 @@ protected:
         return std::make_unique<TJobRunner>(server_->Store(), clock_, options);
     }
 
-    std::string Submit(const JobSpec& spec) {
-        const std::string number = server_->Request(MakeRequest(spec));
+    std::string Submit(const JobShape& job) {
+        const std::string number = server_->Request(MakeRequest(job));
         EXPECT_NE(number, "ERROR") << server_->ErrorDescript();
         return number;
     }
@@ -227,15 +227,15 @@ INSTANTIATE_TEST_SUITE_P(Engines, JobRunnerOnEngines,
 using Strings = std::vector<std::string>;
 
 TEST_P(JobRunnerOnEngines, RealTimeJobsRunFirstThenTheQueueInSubmissionOrder) {
-    JobSpec queued;
+    JobShape queued;
     const std::string q1 = Submit(queued);
     const std::string q2 = Submit(queued);
-    JobSpec timed;
+    JobShape timed;
     timed.mode = appserver::kModeTimed;
     timed.at = DateOf(2024, 6, 1, 8, 0);
     const std::string later = Submit(timed);
     const std::string q3 = Submit(queued);
-    JobSpec realTime;
+    JobShape realTime;
     realTime.mode = appserver::kModeRealTime;
     const std::string rt = Submit(realTime);
 
@@ -251,7 +251,7 @@ TEST_P(JobRunnerOnEngines, RealTimeJobsRunFirstThenTheQueueInSubmissionOrder) {
 }
 
 TEST_P(JobRunnerOnEngines, ATimedJobRunsAtItsMinuteAndNotBefore) {
-    JobSpec timed;
+    JobShape timed;
     timed.mode = appserver::kModeTimed;
     timed.at = DateOf(2024, 3, 5, 14, 30);
     const std::string job = Submit(timed);
@@ -268,12 +268,12 @@ TEST_P(JobRunnerOnEngines, ATimedJobRunsAtItsMinuteAndNotBefore) {
 }
 
 TEST_F(JobRunnerTest, TheModuleGetsTheArrayTheDialogsOwnRunWouldGive) {
-    JobSpec report;
+    JobShape report;
     report.outputFlag = Variant(std::int32_t{3});
     report.extName = "xls";
     const std::string withEntries = Submit(report);
-    const std::string plain = Submit(JobSpec{});
-    JobSpec batch;
+    const std::string plain = Submit(JobShape{});
+    JobShape batch;
     batch.kind = "B";
     const std::string batchJob = Submit(batch);
     EXPECT_EQ(runner_->RunDue(), 3);
@@ -392,12 +392,12 @@ TEST_F(JobRunnerTest, EachRecurrenceKindRunsThroughAYearWithItsMovingDates) {
     };
     std::map<std::string, const Case*> byJob;
     for (const Case& c : cases) {
-        JobSpec spec;
-        spec.kind = "r";
-        spec.mode = appserver::kModeTimed;
-        spec.period = c.period;
-        spec.at = c.at;
-        byJob[Submit(spec)] = &c;
+        JobShape job;
+        job.kind = "r";
+        job.mode = appserver::kModeTimed;
+        job.period = c.period;
+        job.at = c.at;
+        byJob[Submit(job)] = &c;
     }
     // When each run happened, by job.
     std::map<std::string, Strings> ranAt;
@@ -428,12 +428,12 @@ TEST_F(JobRunnerTest, EachRecurrenceKindRunsThroughAYearWithItsMovingDates) {
 }
 
 TEST_F(JobRunnerTest, ARangeEndsAfterItsRunsOrOnItsEndDay) {
-    JobSpec threeRuns;
+    JobShape threeRuns;
     threeRuns.kind = "r";
     threeRuns.mode = appserver::kModeTimed;
     threeRuns.period = Period("08:00", Variant::ArrayOf({0, "1"}), Variant::ArrayOf({"20240301", 1, "3"}));
     const std::string counted = Submit(threeRuns);
-    JobSpec toEndDay = threeRuns;
+    JobShape toEndDay = threeRuns;
     // Fridays from 2024-03-01 up to and with 2024-03-29.
     toEndDay.period = Period("08:00", Variant::ArrayOf({1, Variant::ArrayOf({"1", 5})}),
                              Variant::ArrayOf({"20240301", 2, "20240329"}));
@@ -454,13 +454,13 @@ TEST_F(JobRunnerTest, ARangeEndsAfterItsRunsOrOnItsEndDay) {
 }
 
 TEST_P(JobRunnerOnEngines, MissedPeriodicRunsRunOnceForTheLatestAndTheHistorySaysSo) {
-    JobSpec monthly;
+    JobShape monthly;
     monthly.kind = "r";
     monthly.mode = appserver::kModeTimed;
     monthly.period = Period("09:00", Variant::ArrayOf({2, Variant::ArrayOf({0, "1", "1"})}),
                            Variant::ArrayOf({"20240101", 0}));
     const std::string open = Submit(monthly);
-    JobSpec threeRuns = monthly;
+    JobShape threeRuns = monthly;
     threeRuns.period = Period("09:00", Variant::ArrayOf({2, Variant::ArrayOf({0, "1", "1"})}),
                              Variant::ArrayOf({"20240101", 1, "3"}));
     const std::string counted = Submit(threeRuns);
@@ -524,10 +524,10 @@ TEST_P(JobRunnerOnEngines, ClaimsOfDeadRunnersAreResumedOrFailedAsTheKindAllows)
     clock_.Set("20240301120000");
     std::vector<std::string> jobs;
     for (const Case& c : cases) {
-        JobSpec spec;
-        spec.kind = c.kind;
-        spec.recipients = Variant(R"(<?xml version="1.0" encoding="GB2312"?><Root><R1 ID="U01" Name="" Msg="YNN"/></Root>)");
-        const std::string job = Submit(spec);
+        JobShape shape;
+        shape.kind = c.kind;
+        shape.recipients = Variant(R"(<?xml version="1.0" encoding="GB2312"?><Root><R1 ID="U01" Name="" Msg="YNN"/></Root>)");
+        const std::string job = Submit(shape);
         jobs.push_back(job);
         const std::string holder = c.holder.id.empty() ? "vanished" : c.holder.id == "self" ? runner_->Id() : c.holder.id;
         if (!c.holder.id.empty() && c.holder.id != "self") store.BeatRunner(c.holder);
@@ -568,18 +568,18 @@ TEST_P(JobRunnerOnEngines, ClaimsOfDeadRunnersAreResumedOrFailedAsTheKindAllows)
 }
 
 TEST_P(JobRunnerOnEngines, EveryRecipientGetsOneNoticePerChosenChannel) {
-    JobSpec spec;
-    spec.user = "U01";
-    spec.recipients = Variant(
+    JobShape job;
+    job.user = "U01";
+    job.recipients = Variant(
         "<?xml version=\"1.0\" encoding=\"GB2312\"?><Root>"
         "<R1 ID=\"U01\" Name=\"Ann\" Mail=\"ann@example.org\" Type=\"1\" Msg=\"YNY\"/>"
         "<R2 ID=\"P07\" Name=\"Bo\" Mob=\"0912345678\" Type=\"5\" Msg=\"NYN\"/>"
         "<R3 ID=\"\" Name=\"no id\" Msg=\"YYY\"/>"
         "<R4 ID=\"U09\" Name=\"none\" Msg=\"NNN\"/>"
         "<R5 ID=\"U10\" Name=\"all\" Mob=\"0900\" Mail=\"all@example.org\" Msg=\"YYY\"/></Root>");
-    const std::string done = Submit(spec);
-    spec.values = OptionValues("fail");
-    const std::string failed = Submit(spec);
+    const std::string done = Submit(job);
+    job.values = OptionValues("fail");
+    const std::string failed = Submit(job);
     EXPECT_EQ(runner_->RunDue(), 2);
 
     auto& store = server_->Store();
@@ -663,18 +663,18 @@ TEST(JobRunnerRecipients, HostileOrOversizedListsAreRefusedOrReadLiterally) {
 }
 
 TEST_P(JobRunnerOnEngines, AFailingOrMissingModuleOrAnUnrunnableRequestFailsWithItsReason) {
-    JobSpec failing;
+    JobShape failing;
     failing.values = OptionValues("fail");
     const std::string fails = Submit(failing);
-    JobSpec missing;
+    JobShape missing;
     missing.program = "NOSUCH";
     const std::string absent = Submit(missing);
-    JobSpec badPeriod;
+    JobShape badPeriod;
     badPeriod.kind = "r";
     badPeriod.mode = appserver::kModeTimed;
     badPeriod.period = Period("25:00", Variant::ArrayOf({0, "1"}), Variant::ArrayOf({"20240101", 0}));
     const std::string unreadable = Submit(badPeriod);
-    JobSpec noRun = badPeriod;
+    JobShape noRun = badPeriod;
     noRun.period = Period("08:00", Variant::ArrayOf({0, "1"}), Variant::ArrayOf({"20240301", 2, "20240201"}));
     const std::string empty = Submit(noRun);
 
@@ -695,7 +695,7 @@ TEST_P(JobRunnerOnEngines, AFailingOrMissingModuleOrAnUnrunnableRequestFailsWith
 }
 
 TEST_F(JobRunnerTest, JobsTheClientRunsItselfAreLeftAlone) {
-    server_->Request1(MakeRequest(JobSpec{}), Variant("PC-07"));
+    server_->Request1(MakeRequest(JobShape{}), Variant("PC-07"));
     clock_.Set("20991231000000");
     EXPECT_EQ(runner_->RunDue(), 0);
 }
@@ -704,7 +704,7 @@ TEST_F(JobRunnerTest, JobsTheClientRunsItselfAreLeftAlone) {
 // 2,000 jobs: every job runs exactly once and the file stays sound.
 TEST_P(JobRunnerOnEngines, FourRunnersOnOneStoreRunEachOfTwoThousandJobsOnce) {
     constexpr int kJobs = 2000;
-    for (int i = 0; i < kJobs; ++i) Submit(JobSpec{});
+    for (int i = 0; i < kJobs; ++i) Submit(JobShape{});
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&] {
@@ -746,7 +746,7 @@ protected:
 // each job once.
 TEST_F(JobRunnerOnPostgres, ARunnerWaitsOutAStoreThatRefusesConnections) {
     std::vector<std::string> jobs;
-    for (int i = 0; i < 5; ++i) jobs.push_back(Submit(JobSpec{}));
+    for (int i = 0; i < 5; ++i) jobs.push_back(Submit(JobShape{}));
     auto& cluster = test::PostgresCluster::Shared();
     ASSERT_TRUE(cluster.Stop());
     bool restarted = false;
@@ -830,7 +830,7 @@ TEST(JobRunnerSettings, ModuleFoldersComeFromTheServerConfiguration) {
 // planned when the file is taken over and then run as if just submitted.
 TEST_F(JobRunnerTest, JobsQueuedBeforeTheUpgradeAreRunAfterIt) {
     const QString path = dir_.path() + QStringLiteral("/old.sqlite");
-    JobSpec timed;
+    JobShape timed;
     timed.mode = appserver::kModeTimed;
     timed.at = DateOf(2024, 3, 5, 14, 30);
     {
@@ -843,8 +843,8 @@ TEST_F(JobRunnerTest, JobsQueuedBeforeTheUpgradeAreRunAfterIt) {
             " program TEXT NOT NULL, kind TEXT NOT NULL, mode INTEGER NOT NULL, computer TEXT NOT NULL DEFAULT '',"
             " created TEXT NOT NULL, status TEXT NOT NULL, request BLOB NOT NULL)")));
         const std::pair<const char*, Variant> rows[] = {{"QUEUED", MakeRequest(timed)},
-                                                        {"QUEUED", MakeRequest(JobSpec{})},
-                                                        {"REGISTERED", MakeRequest(JobSpec{})}};
+                                                        {"QUEUED", MakeRequest(JobShape{})},
+                                                        {"REGISTERED", MakeRequest(JobShape{})}};
         int id = 0;
         for (const auto& [status, request] : rows) {
             const std::string blob = wire::EncodeVariant(request);

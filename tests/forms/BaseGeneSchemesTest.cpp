@@ -434,15 +434,10 @@ TEST_F(SchemeTest, RenameThroughTheListsInPlaceEditorReachesTheServer) {
     SchemeDriver driver;
     QPointer<TfrmTST001> form = SchemeForm();
     form->SetVisible(true);
-    QWidget* view = test::WidgetOf<QWidget>(form->lstCondition);
-    ASSERT_NE(view, nullptr);
     const auto commit = [&](const char* caption, const QString& typed) {
         TListItem* item = ItemNamed(form, QString::fromUtf8(caption));
         if (!item || !item->EditCaption()) return false;
-        // A closed editor goes only when the loop deletes it: take the open one.
-        QLineEdit* editor = nullptr;
-        for (QLineEdit* e : view->findChildren<QLineEdit*>())
-            if (e->isVisible()) editor = e;
+        auto* editor = qobject_cast<QLineEdit*>(test::OpenEditor(form->lstCondition));
         if (!editor) return false;
         editor->setText(typed);
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
