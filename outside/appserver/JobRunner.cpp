@@ -461,13 +461,13 @@ std::vector<NoticeRow> TJobRunner::NoticesFor(const ClaimedJob& job, const Varia
         // The list itself is bad: the submitter still hears of the run, and why
         // nobody else does.
         notices.push_back(NoticeRow{job.jobNo, job.user, "", kChannelMessage, job.user, status,
-                                    text + " (the recipient list was not used: " + why + ")", ""});
+                                    text + " (the recipient list was not used: " + why + ")", "", job.program});
         return notices;
     }
     for (const Recipient& r : *recipients) {
-        if (r.message) notices.push_back(NoticeRow{job.jobNo, r.id, r.name, kChannelMessage, r.id, status, text, ""});
-        if (r.sms) notices.push_back(NoticeRow{job.jobNo, r.id, r.name, kChannelSms, r.mobile, status, text, ""});
-        if (r.mail_) notices.push_back(NoticeRow{job.jobNo, r.id, r.name, kChannelMail, r.mail, status, text, ""});
+        if (r.message) notices.push_back(NoticeRow{job.jobNo, r.id, r.name, kChannelMessage, r.id, status, text, "", job.program});
+        if (r.sms) notices.push_back(NoticeRow{job.jobNo, r.id, r.name, kChannelSms, r.mobile, status, text, "", job.program});
+        if (r.mail_) notices.push_back(NoticeRow{job.jobNo, r.id, r.name, kChannelMail, r.mail, status, text, "", job.program});
     }
     return notices;
 }

@@ -1067,14 +1067,15 @@ bool TReportCounterStore::ReleaseClaim(const std::string& jobNo, const std::stri
 
 std::vector<NoticeRow> TReportCounterStore::Notices(const std::string& recipient) {
     QSqlQuery q = Prepare(db_,
-                          "SELECT job_no, recipient, name, channel, address, outcome, text, created FROM outbox"
-                          " WHERE recipient = ? ORDER BY id");
+                          "SELECT o.job_no, o.recipient, o.name, o.channel, o.address, o.outcome, o.text, o.created,"
+                          " j.program FROM outbox o LEFT JOIN jobs j ON j.job_no = o.job_no"
+                          " WHERE o.recipient = ? ORDER BY o.id");
     BindText(q, recipient);
     Exec(q);
     std::vector<NoticeRow> rows;
     while (q.next())
         rows.push_back(NoticeRow{S(q.value(0)), S(q.value(1)), S(q.value(2)), S(q.value(3)), S(q.value(4)),
-                                 S(q.value(5)), S(q.value(6)), S(q.value(7))});
+                                 S(q.value(5)), S(q.value(6)), S(q.value(7)), S(q.value(8))});
     return rows;
 }
 

@@ -128,6 +128,7 @@ struct NoticeRow {
     std::string outcome;     // the run's status (DONE or FAILED)
     std::string text;
     std::string created;     // UTC, ISO 8601 (filled by the store)
+    std::string program;     // the job's program (read back from the job, not stored twice)
 };
 
 // What a runner writes when it ends its claim, in one transaction.
@@ -220,7 +221,7 @@ public:
     // Gives claimedBy's claim back to the queue (status WAITING, `why` in the
     // history) so the run is tried again; false when the claim is not claimedBy's.
     bool ReleaseClaim(const std::string& jobNo, const std::string& claimedBy, const std::string& why);
-    // The notices of one recipient, oldest first.
+    // The notices of one recipient, oldest first, each with its job's program.
     std::vector<NoticeRow> Notices(const std::string& recipient);
     // SQLite's integrity check: "ok" or its findings. On PostgreSQL, which checks
     // its own pages, the store's consistency (numbered jobs, no orphan rows).

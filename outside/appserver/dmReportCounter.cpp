@@ -341,7 +341,7 @@ Variant TdmReportCounter::GetNotices(const std::string& user) {
     int i = 0;
     for (const NoticeRow& n : rows)
         list[i++] = Variant::ArrayOf({Variant(n.jobNo), Variant(n.channel), Variant(n.outcome), Variant(n.text),
-                                      Variant(n.created), Variant(n.address)});
+                                      Variant(n.created), Variant(n.address), Variant(n.program)});
     return list;
 }
 

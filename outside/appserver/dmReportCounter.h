@@ -24,8 +24,8 @@
 //
 // Notices: a 0-based array of rows [JobNo, channel ("MSG", "SMS" or "MAIL"),
 // outcome ("DONE" or "FAILED"), text, recorded (UTC, ISO 8601), address (the ID,
-// mobile number or mail address the channel goes to)]; an empty array when there
-// are none. The job runner writes them (JobRunner.h).
+// mobile number or mail address the channel goes to), program code of the job];
+// an empty array when there are none. The job runner writes them (JobRunner.h).
 //
 // Rights: a user with no row in the rights table has full rights on the program
 // and no limitation list: [UserID, "<ProgramCode>,Y,Y,YYYYYYYY,,", "", "", "", [0]],

@@ -40,6 +40,9 @@ std::optional<HostOptions> ParseHostOptions(const QStringList& arguments) {
     const QCommandLineOption db("db", "Database name handed to the plug-in (default: the sample database's name).",
                                 "name");
     const QCommandLineOption headless("headless", "No window: run once, print the outcome and exit.");
+    const QCommandLineOption notices(
+        "notices", "Show the user's completion notices from the application server (headless: print them) instead "
+                   "of running a program.");
     const QCommandLineOption request(
         "request", "After an accepted Initialize, apply the host request in this JSON file: [Mode, [IsScheme, values]].",
         "file");
@@ -56,7 +59,7 @@ std::optional<HostOptions> ParseHostOptions(const QStringList& arguments) {
         "file");
     const QCommandLineOption credentialStdin("credential-stdin",
                                              "Sign in as --user with the credential read from standard input.");
-    parser.addOptions({help, version, plugin, program, user, company, db, headless, request, mode, screenshot, outcome,
+    parser.addOptions({help, version, plugin, program, user, company, db, headless, notices, request, mode, screenshot, outcome,
                        install, credentialFile, credentialStdin});
 
     if (!parser.parse(arguments)) {
@@ -93,6 +96,7 @@ std::optional<HostOptions> ParseHostOptions(const QStringList& arguments) {
     options.CompanyID = parser.value(company);
     options.DbName = parser.value(db);
     options.Headless = parser.isSet(headless);
+    options.Notices = parser.isSet(notices);
     options.RequestFile = AbsoluteOrEmpty(parser.value(request));
     options.Mode = modeValue;
     options.ScreenshotPath = AbsoluteOrEmpty(parser.value(screenshot));

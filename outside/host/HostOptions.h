@@ -20,6 +20,9 @@ struct HostOptions {
     QString DbName;
     // No work-center window: run the session once and print the outcome.
     bool Headless = false;
+    // The user's notices instead of a program run: printed when headless (the
+    // view's picture with --screenshot), else the work center opens with them.
+    bool Notices = false;
     // A host request applied after an accepted Initialize: a JSON file holding
     // [Mode, [IsScheme, [entries, data]]], and/or the Mode alone.
     QString RequestFile;

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "HostScreenshot.h"
+#include "NoticesView.h"
 
 namespace kv::host {
 
@@ -162,14 +163,40 @@ void WorkCenterWindow::BuildActions() {
     quit->setShortcut(QKeySequence::Quit);
     connect(quit, &QAction::triggered, this, &QWidget::close);
 
+    notices_ = new QAction(QStringLiteral("My &notices"), this);
+    notices_->setObjectName(QStringLiteral("actNotices"));
+    notices_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    notices_->setStatusTip(QStringLiteral("The completion notices of your jobs, from the application server"));
+    connect(notices_, &QAction::triggered, this, &WorkCenterWindow::ShowNotices);
+
     QMenu* menu = menuBar()->addMenu(QStringLiteral("&Work center"));
     menu->addAction(run_);
+    menu->addAction(notices_);
     menu->addSeparator();
     menu->addAction(quit);
     QToolBar* bar = addToolBar(QStringLiteral("Programs"));
     bar->setObjectName(QStringLiteral("tbPrograms"));
     bar->setMovable(false);
     bar->addAction(run_);
+    bar->addAction(notices_);
+}
+
+NoticesView* WorkCenterWindow::ShowNotices() {
+    const QString user = CurrentIdentity().UserID;
+    // Signed in as someone else since it opened: that user's notices, not the old ones.
+    if (noticesView_ && noticesView_->User() != user) {
+        noticesView_->close();
+        noticesView_ = nullptr;
+    }
+    if (noticesView_) {
+        noticesView_->Refresh();
+    } else {
+        noticesView_ = new NoticesView(user, &ReadNoticesFromServer, this);
+        noticesView_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    noticesView_->show();
+    noticesView_->raise();
+    return noticesView_;
 }
 
 void WorkCenterWindow::FillIdentity(const Identity& identity) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -20,6 +21,8 @@ class QPlainTextEdit;
 class QTreeWidget;
 
 namespace kv::host {
+
+class NoticesView;
 
 struct WindowSettings {
     Identity Given;             // from the command line; empty fields are chosen
@@ -50,6 +53,9 @@ public:
 
 public slots:
     void RunSelectedProgram();
+    // Opens (or raises) the signed-in user's notices, read afresh; the window it
+    // shows, which goes when it is closed.
+    NoticesView* ShowNotices();
 
 private slots:
     void ChooseUserCompany();
@@ -74,6 +80,8 @@ private:
     QTreeWidget* programs_ = nullptr;
     QPlainTextEdit* log_pane_ = nullptr;
     QAction* run_ = nullptr;
+    QAction* notices_ = nullptr;
+    QPointer<NoticesView> noticesView_;
     bool running_ = false;
     std::optional<SessionOutcome> lastOutcome_;
     std::function<void(const QString&)> presentError_;

@@ -14,6 +14,7 @@
 #include "HostScreenshot.h"
 #include "HostSession.h"
 #include "HostSignIn.h"
+#include "NoticesView.h"
 #include "ProgramRunner.h"
 #include "WorkCenter.h"
 #include "WorkCenterDirectory.h"
@@ -135,6 +136,27 @@ int RunHeadless(const HostSetup& setup, HostLog& log) {
     return outcome.ExitCode;
 }
 
+// --notices without a window: the signed-in user's notices as lines, and the
+// view's picture with --screenshot. Exit 0 when they were read (none is no
+// failure), 2 when the server could not be asked.
+int ShowNoticesHeadless(const HostSetup& setup, HostLog& log) {
+    const QString user = ChooseIdentity(setup.Directory, GivenIdentity(setup.Options)).UserID;
+    const NoticeRead read = ReadNoticesFromServer(user);
+    Report(log, QStringLiteral("notices of %1%2").arg(user, read.Source.isEmpty() ? QString() : " (" + read.Source + ")"));
+    for (const QString& line : NoticeLines(read, user)) Report(log, QStringLiteral("notice: ") + line);
+    if (!setup.Options.ScreenshotPath.isEmpty()) {
+        NoticesView view(user, [&read](const QString&) { return read; });
+        view.setAttribute(Qt::WA_DontShowOnScreen);
+        view.show();
+        QCoreApplication::processEvents();
+        QString error;
+        const QString& path = setup.Options.ScreenshotPath;
+        if (SaveWidgetImage(view, path, &error)) Report(log, QStringLiteral("screenshot: ") + path);
+        else Report(log, QStringLiteral("screenshot: ") + error);
+    }
+    return read.Error.isEmpty() ? kExitAccepted : kExitFailed;
+}
+
 int RunWindow(QApplication& app, const HostSetup& setup, HostLog& log) {
     const ProgramRunner runner(setup.Runner, log);
     const QString& shot = setup.Options.ScreenshotPath;
@@ -142,6 +164,7 @@ int RunWindow(QApplication& app, const HostSetup& setup, HostLog& log) {
                             shot.isEmpty() ? QString() : DialogImagePath(shot)};
     WorkCenterWindow window(setup.Directory, runner, log, settings);
     window.show();
+    if (setup.Options.Notices) window.ShowNotices();
     if (!shot.isEmpty()) {
         QTimer::singleShot(0, &window, [&window, &log, shot] {
             QString error;
@@ -168,6 +191,7 @@ int main(int argc, char* argv[]) {
     log.AddStream(std::cout);
     HostSetup setup;
     if (!PrepareSetup(*options, log, setup)) return kExitUsage;
+    if ((options->Headless || NoDisplay()) && options->Notices) return ShowNoticesHeadless(setup, log);
     if (options->Headless || NoDisplay()) return RunHeadless(setup, log);
     return RunWindow(app, setup, log);
 }

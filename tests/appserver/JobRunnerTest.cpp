@@ -611,6 +611,9 @@ TEST_P(JobRunnerOnEngines, EveryRecipientGetsOneNoticePerChosenChannel) {
     EXPECT_EQ(list[0][1].ToString(), "MSG");
     EXPECT_EQ(list[0][2].ToString(), "DONE");
     EXPECT_EQ(list[2][2].ToString(), "FAILED");
+    // Each row names its job's program, so a notice says what ran.
+    EXPECT_EQ(list[0][6].ToString(), job.program);
+    EXPECT_EQ(list[3][6].ToString(), job.program);
     std::vector<Variant> nobody{Variant("U99")};
     EXPECT_EQ(server_->Invoke("GetNotices", InvokeKind::Method, nobody).ElementCount(), 0u);
 }
