@@ -39,6 +39,13 @@ constexpr int kBusyTimeoutMs = 10000;
 constexpr long long kLastJobId = 99999999;
 
 [[noreturn]] void Fail(const QString& what, const QSqlError& error) {
+    // PostgreSQL cancels a statement that ran past statement_timeout (57014): say
+    // so plainly, so the one reading the log looks for a held lock or a stuck query.
+    if (error.nativeErrorCode() == QLatin1String("57014") && error.text().contains(QLatin1String("statement timeout")))
+        throw EStoreError((what + QStringLiteral(": the database did not answer within the store's statement timeout"
+                                                 " (statement_timeout of the database setting): ") +
+                           error.text())
+                              .toStdString());
     throw EStoreError((what + ": " + error.text()).toStdString());
 }
 
@@ -269,9 +276,19 @@ void TReportCounterStore::OpenServer() {
     if (!url.password().isEmpty()) db_.setPassword(url.password());
     QStringList options;
     bool timeout = false;
+    std::int64_t statementTimeoutMs = kDefaultStatementTimeoutMs;
     for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
         if (key.contains(QLatin1Char(';')) || value.contains(QLatin1Char(';')))
             throw EStoreError("a PostgreSQL option of " + shown_ + " holds a ';'");
+        // The server's own setting, not libpq's (which would refuse the name).
+        if (key == QLatin1String("statement_timeout")) {
+            bool ok = false;
+            statementTimeoutMs = value.toLongLong(&ok);
+            if (!ok || statementTimeoutMs < 0 || statementTimeoutMs > kMaxStatementTimeoutMs)
+                throw EStoreError("statement_timeout of " + shown_ + " must be a number of milliseconds from 0 to " +
+                                  std::to_string(kMaxStatementTimeoutMs) + ", not \"" + value.toStdString() + "\"");
+            continue;
+        }
         timeout = timeout || key == QLatin1String("connect_timeout");
         options << key + QLatin1Char('=') + value;
     }
@@ -280,6 +297,10 @@ void TReportCounterStore::OpenServer() {
     db_.setConnectOptions(options.join(QLatin1Char(';')));
     if (!db_.open()) Fail(QStringLiteral("cannot open the database ") + QText(shown_), db_.lastError());
     ExecDirect(db_, "SET client_min_messages = warning");
+    // Nor must a query stuck behind another connection's lock: it fails the call
+    // instead, and the runner goes on with its next pass.
+    const std::string setTimeout = "SET statement_timeout = " + std::to_string(statementTimeoutMs);
+    ExecDirect(db_, setTimeout.c_str());
     CreateServerSchema();
 }
 

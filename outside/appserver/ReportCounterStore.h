@@ -5,7 +5,11 @@
 // The connection setting (--db, $KVN_APPSERVER_DB) is a file path, or for
 // PostgreSQL a URL: postgresql://[user[:password]@]host[:port]/dbname[?key=value&...]
 // whose options go to libpq as they are (e.g. sslmode=require, host=/run/postgresql
-// for a socket folder, connect_timeout, 10 seconds unless given). The server
+// for a socket folder, connect_timeout, 10 seconds unless given), except
+// statement_timeout: the store's own limit in milliseconds on any one statement
+// (kDefaultStatementTimeoutMs unless given, 0 for none), after which the call
+// fails with EStoreError saying so rather than waiting on, e.g., a lock another
+// connection holds. The server
 // creates and upgrades the layout on both engines. On PostgreSQL every client text
 // is kept as bytea and the kind of a scheme's values in a column beside it, so
 // every value comes back byte for byte and of the kind it was stored as.
@@ -29,6 +33,11 @@
 #include "kv/Variant.h"
 
 namespace kv::appserver {
+
+// On PostgreSQL, the longest any one statement may take unless the setting's
+// statement_timeout says otherwise; the largest it may say (a day).
+inline constexpr std::int64_t kDefaultStatementTimeoutMs = 30 * 1000;
+inline constexpr std::int64_t kMaxStatementTimeoutMs = 24 * 60 * 60 * 1000;
 
 // The database cannot be opened, or a statement failed.
 class EStoreError : public std::runtime_error {

@@ -5,6 +5,10 @@
 // tested with a set clock in JobRunnerTest.
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -162,6 +166,86 @@ TEST(RunnerProcess, ARunnerWaitsOutAStoreThatRefusesForAWhile) {
     }
     EXPECT_TRUE(WaitUntil([&] { return StatusOf(db, job) == "DONE"; })) << runner.LastError();
     EXPECT_EQ(CountLines(log, "run|" + job), 1);
+}
+
+// On PostgreSQL a statement stuck behind another connection's lock fails its
+// call after the store's statement timeout, with an error that says so, instead
+// of holding the caller; the runner says why, and runs the job once the lock goes.
+TEST(RunnerProcess, AStatementStuckBehindALockFailsByTheStatementTimeoutAndTheRunnerGoesOn) {
+    std::string why;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string url = test::StoreFor(test::Engine::PostgreSQL, dir.path(), &why);
+    if (url.empty()) GTEST_SKIP() << why;
+    const std::string db = url + "?statement_timeout=300";
+    const std::string log = (dir.path() + QStringLiteral("/module.log")).toStdString();
+    test::ScopedEnv env("KV_TEST_RUNNER_LOG", log);
+    appserver::TdmReportCounter server(db);
+    const std::string first = server.Request(QueuedJob("quick"));
+    ASSERT_NE(first, "ERROR") << server.ErrorDescript();
+
+    // Another connection takes the jobs table and keeps it.
+    const QString blockerName = QStringLiteral("kv-test-blocker");
+    {
+        const QUrl at(QString::fromStdString(url));
+        QSqlDatabase blocker = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), blockerName);
+        blocker.setHostName(at.host());
+        blocker.setPort(at.port());
+        blocker.setUserName(at.userName());
+        blocker.setDatabaseName(at.path().mid(1));
+        ASSERT_TRUE(blocker.open()) << blocker.lastError().text().toStdString();
+        QSqlQuery lock(blocker);
+        ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN")));
+        ASSERT_TRUE(lock.exec(QStringLiteral("LOCK TABLE jobs IN ACCESS EXCLUSIVE MODE")));
+
+        // A submission fails by the timeout and says so; nothing is stored.
+        const std::string refused = server.Request(QueuedJob("quick"));
+        EXPECT_EQ(refused, "ERROR");
+        EXPECT_NE(server.ErrorDescript().find("statement timeout"), std::string::npos) << server.ErrorDescript();
+        // So does a runner's claim, on its own store.
+        appserver::TJobRunner::Options options;
+        options.moduleFolders = {ModuleFolder()};
+        appserver::TJobRunnerThread runner(db, options, 20);
+        ASSERT_TRUE(WaitUntil([&] { return runner.LastError().find("statement timeout") != std::string::npos; }))
+            << runner.LastError();
+        EXPECT_EQ(CountLines(log, "run|"), 0);
+
+        ASSERT_TRUE(lock.exec(QStringLiteral("ROLLBACK")));
+        // The same server object and the same runner carry on.
+        const std::string second = server.Request(QueuedJob("quick"));
+        ASSERT_NE(second, "ERROR") << server.ErrorDescript();
+        EXPECT_TRUE(WaitUntil([&] { return StatusOf(db, first) == "DONE" && StatusOf(db, second) == "DONE"; }))
+            << runner.LastError();
+        EXPECT_EQ(CountLines(log, "run|" + first), 1);
+        EXPECT_EQ(CountLines(log, "run|" + second), 1);
+        blocker.close();
+    }
+    QSqlDatabase::removeDatabase(blockerName);
+    appserver::TReportCounterStore store(db);
+    EXPECT_EQ(store.JobCount(), 2);
+    EXPECT_EQ(store.IntegrityCheck(), "ok");
+}
+
+TEST(StoreSetting, AStatementTimeoutThatIsNoNumberOfMillisecondsIsRefused) {
+    std::string why;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string url = test::StoreFor(test::Engine::PostgreSQL, dir.path(), &why);
+    if (url.empty()) GTEST_SKIP() << why;
+    for (const char* bad : {"abc", "-1", "30s", "86400001", ""}) {
+        SCOPED_TRACE(bad);
+        try {
+            appserver::TReportCounterStore store(url + "?statement_timeout=" + bad);
+            ADD_FAILURE() << "opened";
+        } catch (const appserver::EStoreError& e) {
+            EXPECT_NE(std::string(e.what()).find("statement_timeout"), std::string::npos) << e.what();
+        }
+    }
+    // 0 turns it off; the largest allowed is taken.
+    for (const char* good : {"0", "86400000"}) {
+        appserver::TReportCounterStore store(url + "?statement_timeout=" + good);
+        EXPECT_EQ(store.IntegrityCheck(), "ok") << good;
+    }
 }
 
 }  // namespace
