@@ -143,7 +143,9 @@ int ShowNoticesHeadless(const HostSetup& setup, HostLog& log) {
     const QString user = ChooseIdentity(setup.Directory, GivenIdentity(setup.Options)).UserID;
     const NoticeRead read = ReadNoticesFromServer(user);
     Report(log, QStringLiteral("notices of %1%2").arg(user, read.Source.isEmpty() ? QString() : " (" + read.Source + ")"));
-    for (const QString& line : NoticeLines(read, user)) Report(log, QStringLiteral("notice: ") + line);
+    // Texts come from the server: control characters are shown, never obeyed.
+    for (const QString& line : NoticeLines(read, user))
+        Report(log, QStringLiteral("notice: ") + QString::fromStdString(Printable(line.toStdString())));
     if (!setup.Options.ScreenshotPath.isEmpty()) {
         NoticesView view(user, [&read](const QString&) { return read; });
         view.setAttribute(Qt::WA_DontShowOnScreen);

@@ -178,7 +178,9 @@ protected:
         // The preview lists the coming runs: the first is 2026/10/01.
         const QStringList runs = RowsShown(FindControl(form, u"lvPreview"_s));
         EXPECT_FALSE(runs.isEmpty());
-        if (!runs.isEmpty()) EXPECT_TRUE(runs[0].contains(u"10/01"_s)) << runs.join(u", "_s).toStdString();
+        if (!runs.isEmpty()) {
+            EXPECT_TRUE(runs[0].contains(u"10/01"_s)) << runs.join(u", "_s).toStdString();
+        }
 
         const Variant names = Variant::ArrayOf({Variant::ArrayOf({"选择公司", "sp01"}), Variant::ArrayOf({"发薪年月", "me05"})});
         EXPECT_EQ(controller.Notify(5, 0, HostRequest(2, true, names, Variant())), 0);
@@ -264,7 +266,9 @@ TEST_F(PeriodicPayrollTest, RunsOnTheFirstOfThreeMonthsWithThePreviousMonthsPay)
         }
         // Another month's heading is not there.
         for (const auto& other : months)
-            if (&other != &m) EXPECT_EQ(html.find(std::string("发薪年月: ") + other.shown), std::string::npos);
+            if (&other != &m) {
+                EXPECT_EQ(html.find(std::string("发薪年月: ") + other.shown), std::string::npos);
+            }
         EXPECT_TRUE(std::filesystem::exists(ReportStemPath(folder, stems[0], ReportFileKind::Pdf)));
     }
 
