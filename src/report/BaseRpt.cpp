@@ -306,11 +306,13 @@ void TfrmBaseRpt::PrepareSystemPage() {
     cboDateType->SetTabOrder(1);
     Place(grpGenTime, grpGenTime->Left(), 31, 225);
     grpGenTime->SetTabOrder(2);
-    Place(grpGenType, 242, 31, 146, 62);
+    // Lowered below the caption, as the generation-time group's buttons are; the
+    // group grows by as much so that the last box keeps its room.
+    Place(grpGenType, 242, 31, 146, 62 + kGroupCaptionDrop);
     grpGenType->SetTabOrder(3);
-    Place(chkView, 8, 13);
-    Place(chkHTML, 8, 28);
-    Place(chkDirectPrint, 8, 43);
+    Place(chkView, 8, 13 + kGroupCaptionDrop);
+    Place(chkHTML, 8, 28 + kGroupCaptionDrop);
+    Place(chkDirectPrint, 8, 43 + kGroupCaptionDrop);
     Place(chkNotify, 241, 120);
     chkNotify->SetTabOrder(4);
     Place(btnNotify, 350, 116);
