@@ -525,8 +525,11 @@ void TfrmBaseRpt::LookupControl(std::uint16_t key, TWinControl* control) {
 bool TfrmBaseRpt::RunHostCommand(int mode) {
     const QPointer<TfrmBaseRpt> self(this);
     TfrmBaseOpt::RunHostCommand(mode);
-    if (mode == 3 && self) btnDesign->Click();
-    else if (mode == 4 && self) btnQuery->Click();
+    // Pressed as a user presses it: a button the dialog disabled (no server in
+    // this process, the direct-query lock, a periodic job) does not run, or the
+    // host could run what the dialog forbids.
+    TBitBtn* button = mode == 3 ? btnDesign : mode == 4 ? btnQuery : nullptr;
+    if (self && button && button->Enabled()) button->Click();
     if (self) Close();
     return true;
 }
