@@ -4,9 +4,12 @@
 #include <QDir>
 
 #include <exception>
+#include <iostream>
+#include <optional>
 #include <utility>
 
 #include "PluginModule.h"
+#include "UnattendedDialogs.h"
 #include "WorkCenter.h"
 
 namespace kv::host {
@@ -49,6 +52,9 @@ SessionOutcome ProgramRunner::Run(const QString& modulePath, const Identity& ide
         failed.Error = e.what();
         return failed;
     }
+    // Nobody to click the plug-in's own boxes either: they are answered and said.
+    std::optional<UnattendedDialogs> unattended;
+    if (settings_.Unattended) unattended.emplace(log_, std::cerr);
     HostSession session(module, std::move(workCenter), log_);
     return session.Run(identity, hostWindow, plan);
 }

@@ -16,7 +16,9 @@ struct RunnerSettings {
     QString PluginPath;      // when set, every program runs from this module
     QString SampleDatabase;  // the work-center object's database
     // Nobody is there to answer the work center's own dialogs (lookups, calendar):
-    // they take the scripted answers of KVN_HOST_SCRIPT, or are cancelled.
+    // they take the scripted answers of KVN_HOST_SCRIPT, or are cancelled. The
+    // plug-in's message boxes and modal forms are cancelled, their texts written
+    // to standard error (UnattendedDialogs.h).
     bool Unattended = false;
 };
 

@@ -41,8 +41,6 @@ namespace {
 
 // The server object every call of a job form goes to.
 constexpr const char* kReportCounterServer = "ReportCounterS.dmReportCounter";
-// How much lower than designed the contents of the generation-time group sit.
-constexpr int kGroupCaptionDrop = 4;
 // The code page the request's texts are decoded from on their way to the server.
 constexpr int kRequestCodePage = 936;
 
@@ -263,9 +261,6 @@ void TfrmBaseOpt::PrepareSystemPage() {
     if (Width() < 340) SetWidth(340);
     edPrintDate->SetTabOrder(0);
     grpGenTime->SetBounds(8, 41, 220, 115);
-    // This platform's group box draws its caption above the frame rather than on
-    // it: the group's contents sit kGroupCaptionDrop lower than designed so that
-    // the first button clears the frame.
     rdoRealTime->SetBounds(5, 12 + kGroupCaptionDrop, rdoRealTime->Width(), rdoRealTime->Height());
     rdoQueue->SetBounds(5, 28 + kGroupCaptionDrop, rdoQueue->Width(), rdoQueue->Height());
     rdoExceptTime->SetBounds(5, 43 + kGroupCaptionDrop, rdoExceptTime->Width(), rdoExceptTime->Height());

@@ -245,6 +245,11 @@ public slots:
     virtual void seDay_B1Exit(kv::TObject* Sender);
 
 protected:
+    // This platform's group box draws its caption above the frame rather than on
+    // it: the contents of a captioned group on the system page sit this much lower
+    // than designed so that the first row clears the frame.
+    static constexpr int kGroupCaptionDrop = 4;
+
     // A failed required check on OK keeps periodic mode (controls and required
     // list as the user set them); a refused press of btnPeriod leaves it up.
     void RequiredCheckFailed(TControl* button) override;

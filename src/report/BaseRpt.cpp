@@ -306,11 +306,13 @@ void TfrmBaseRpt::PrepareSystemPage() {
     cboDateType->SetTabOrder(1);
     Place(grpGenTime, grpGenTime->Left(), 31, 225);
     grpGenTime->SetTabOrder(2);
-    Place(grpGenType, 242, 31, 146, 62);
+    // Lowered below the caption, as the generation-time group's buttons are; the
+    // group grows by as much so that the last box keeps its room.
+    Place(grpGenType, 242, 31, 146, 62 + kGroupCaptionDrop);
     grpGenType->SetTabOrder(3);
-    Place(chkView, 8, 13);
-    Place(chkHTML, 8, 28);
-    Place(chkDirectPrint, 8, 43);
+    Place(chkView, 8, 13 + kGroupCaptionDrop);
+    Place(chkHTML, 8, 28 + kGroupCaptionDrop);
+    Place(chkDirectPrint, 8, 43 + kGroupCaptionDrop);
     Place(chkNotify, 241, 120);
     chkNotify->SetTabOrder(4);
     Place(btnNotify, 350, 116);
@@ -523,8 +525,11 @@ void TfrmBaseRpt::LookupControl(std::uint16_t key, TWinControl* control) {
 bool TfrmBaseRpt::RunHostCommand(int mode) {
     const QPointer<TfrmBaseRpt> self(this);
     TfrmBaseOpt::RunHostCommand(mode);
-    if (mode == 3 && self) btnDesign->Click();
-    else if (mode == 4 && self) btnQuery->Click();
+    // Pressed as a user presses it: a button the dialog disabled (no server in
+    // this process, the direct-query lock, a periodic job) does not run, or the
+    // host could run what the dialog forbids.
+    TBitBtn* button = mode == 3 ? btnDesign : mode == 4 ? btnQuery : nullptr;
+    if (self && button && button->Enabled()) button->Click();
     if (self) Close();
     return true;
 }

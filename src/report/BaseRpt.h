@@ -102,7 +102,8 @@ public:
     bool BuildConditionCaptions(Variant& captions, int count) override;
     bool FillEnvironment(Variant& environment, int count) override;
     void LookupControl(std::uint16_t key, TWinControl* control) override;
-    // Mode 3 presses btnDesign, mode 4 btnQuery; the form then closes.
+    // Mode 3 presses btnDesign, mode 4 btnQuery, unless that button is disabled;
+    // the form then closes.
     bool RunHostCommand(int mode) override;
     void CollectSchemeProperties() override;
 

@@ -36,7 +36,6 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(Module().Error.empty()) << Module().Error;
-        ASSERT_NE(Module().SetModalDriver, nullptr);
         install_ = std::make_unique<Installation>(test::BinDir());
         host_ = CreateWorkCenterManager(install_->Options([this](QDialog& dialog) {
             ++hostDialogs_;

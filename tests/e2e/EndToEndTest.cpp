@@ -20,6 +20,14 @@ using workcenter::TLookupDialog;
 
 class EndToEndTest : public HostTest {};
 
+// The same host script through either driver of the modal runs: the module's
+// seam, or its own event loop answered from Qt's object tree.
+class EndToEndDriverTest : public HostTest, public ::testing::WithParamInterface<ModalScript::Driver> {};
+
+std::string DriverName(const ::testing::TestParamInfo<ModalScript::Driver>& info) {
+    return info.param == ModalScript::Driver::Seam ? "Seam" : "ObjectTree";
+}
+
 const std::vector<std::int32_t> kWholeLife{evFormCreated, evFormShow, evFormHide, evFormDestroy};
 
 // The names a host request checks: the three inputs of the form and its print date.
@@ -52,9 +60,10 @@ void ExpectRequestFrame(const Variant& request) {
     EXPECT_EQ(request[2].HighBound(), 4);
 }
 
-TEST_F(EndToEndTest, AHostFillsTheDialogInItsModalRunAndARequestPressesOk) {
+TEST_P(EndToEndDriverTest, AHostFillsTheDialogInItsModalRunAndARequestPressesOk) {
     TDLLBaseController& controller = NewController();
-    ModalScript script(Module());
+    ModalScript script(Module(), GetParam());
+    ASSERT_EQ(script.Using(), GetParam());
     ASSERT_EQ(controller.Initialize(HostParameters()), 0) << script.Boxes.size();
     EXPECT_EQ(controller.GetVersion(), "870401-0.00.00");
     Variant info;
@@ -91,6 +100,11 @@ TEST_F(EndToEndTest, AHostFillsTheDialogInItsModalRunAndARequestPressesOk) {
         EXPECT_TRUE(FindControl(&form, u"edPrintDate"_s)->setProperty("Text", u"2004/03/15"_s));
         EXPECT_EQ(FindControl(&form, u"edPayDate"_s)->property("Text").toString(), u"2004/05/17"_s);
         EXPECT_EQ(form.property("OkRuns").toInt(), 0);
+        // A request naming what the form lacks: its warning is a box run inside
+        // the dialog's run, and the dialog stays.
+        const Variant unknown = Variant::ArrayOf({Variant::ArrayOf({"?", "edNoSuch"})});
+        EXPECT_EQ(controller.ApplyRequest(ApplyRequestParams(HostRequest(1, true, unknown, Variant()))), 0);
+        EXPECT_EQ(script.Boxes, std::vector<QString>{u"主程序指定的栏位无法设置值！"_s});
         // The host's request while the dialog runs: check the names, then OK.
         requestResult = controller.ApplyRequest(ApplyRequestParams(HostRequest(1, true, FormNames(), Variant())));
     };
@@ -100,7 +114,7 @@ TEST_F(EndToEndTest, AHostFillsTheDialogInItsModalRunAndARequestPressesOk) {
     EXPECT_EQ(script.FormsRun, std::vector<QString>{u"frmTST001"_s});
     EXPECT_EQ(hostDialogs_, 1);
     ASSERT_EQ(rowsBeforeOk.size(), 3);
-    EXPECT_TRUE(script.Boxes.empty()) << script.Boxes.front().toStdString();
+    EXPECT_EQ(script.Boxes.size(), 1u);
 
     // The form frees itself once the host handles events; then the outcome is there.
     ASSERT_TRUE(LetFormGo(controller));
@@ -120,9 +134,9 @@ TEST_F(EndToEndTest, AHostFillsTheDialogInItsModalRunAndARequestPressesOk) {
     EXPECT_EQ(values[4], Variant("20040315"));
 }
 
-TEST_F(EndToEndTest, AShownDialogTakesRequestsThroughNotifyAndRefusesWhatDoesNotRead) {
+TEST_P(EndToEndDriverTest, AShownDialogTakesRequestsThroughNotifyAndRefusesWhatDoesNotRead) {
     TDLLBaseController& controller = NewController();
-    ModalScript script(Module());
+    ModalScript script(Module(), GetParam());
     ASSERT_EQ(controller.Initialize(HostParameters()), 0);
     controller.SetVisible(WordTrue);
     EXPECT_EQ(controller.GetVisible(), WordTrue);
@@ -211,8 +225,8 @@ TEST_F(EndToEndTest, TheModulesOwnModalLoopIsDrivenFromTheHostsEventQueue) {
 // on, to that month's first day); the reopened dialog's OK sends what it shows.
 // Everything through the object tree: the tool buttons, the save dialog's
 // check box, spin edit and combo boxes, the scheme list's rows.
-TEST_F(EndToEndTest, ASchemeWithADynamicDateOpensInAFreshDialogWithTheDateMoved) {
-    ModalScript script(Module());
+TEST_P(EndToEndDriverTest, ASchemeWithADynamicDateOpensInAFreshDialogWithTheDateMoved) {
+    ModalScript script(Module(), GetParam());
     lookupAnswer_ = [](QDialog& dialog) {
         auto& lookup = dynamic_cast<TLookupDialog&>(dialog);
         lookup.SetFilterText(u"C01"_s);
@@ -282,6 +296,41 @@ TEST_F(EndToEndTest, ASchemeWithADynamicDateOpensInAFreshDialogWithTheDateMoved)
     EXPECT_EQ(values[2], Variant("20040401"));
     EXPECT_EQ(values[3], Variant("200405"));
 }
+
+// A run the script's OnForm leaves open ends as cancelled, and the dialog
+// frees itself: nothing waits for a user.
+TEST_P(EndToEndDriverTest, ARunOnFormLeavesOpenEndsAsCancelled) {
+    TDLLBaseController& controller = NewController();
+    ModalScript script(Module(), GetParam());
+    ASSERT_EQ(controller.Initialize(HostParameters()), 0);
+    int calls = 0;
+    script.OnForm = [&](QObject&) { ++calls; };
+    EXPECT_EQ(controller.ShowFormModal(), Variant(std::int32_t{2}));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(script.FormsRun, std::vector<QString>{u"frmTST001"_s});
+    ASSERT_TRUE(LetFormGo(controller));
+    EXPECT_EQ(Events(), kWholeLife);
+    EXPECT_NE(controller.ResultCode, 1);
+}
+
+// A modal window the object-tree driver cannot end (here a host's dialog, no
+// form of the module) is named and the process fails after the bound: a
+// stuck script never waits for a user.
+TEST_F(EndToEndTest, AModalWindowTheScriptCannotEndFailsInsteadOfHanging) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            ModalScript script(Module(), ModalScript::Driver::ObjectTree);
+            script.BoundMs = 200;
+            QDialog dialog;
+            dialog.setWindowTitle(u"no form"_s);
+            dialog.exec();
+        },
+        "\"no form\" did not end within 200 ms");
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, EndToEndDriverTest,
+                         ::testing::Values(ModalScript::Driver::Seam, ModalScript::Driver::ObjectTree), DriverName);
 
 // The shipped module registers the payroll form, never the tests' form: loaded
 // into the same host as the tests' module, each opens its own dialog.

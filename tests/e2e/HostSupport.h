@@ -1,5 +1,5 @@
 // A host's view of a report module under test: the module loaded by path, its
-// modal seam, and the dialog reached the way an automation tool reaches it,
+// modal runs answered, and the dialog reached the way an automation tool reaches it,
 // through Qt's object tree. The module's classes are hidden from the host; what it
 // sees are QObjects: each control's widget carries the control ("kvControl"), and
 // each control has its name as objectName and its published properties as Qt
@@ -8,15 +8,22 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <QVariant>
 #include <QWidget>
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -160,45 +167,140 @@ inline QStringList RowsShown(const QObject* control) {
     return rows;
 }
 
-// ---- the modal seam -------------------------------------------------------------------
+// ---- the modal runs ------------------------------------------------------------------
 
 // While in scope, every modal run of the module comes here. Message boxes are
 // recorded (their text) and answered with BoxAnswer; a run of any other form is
 // handed to OnForm, which acts on the form and ends the run (or leaves it to end
-// as cancelled). The module's own event loop comes back at the end.
+// as cancelled). The same for both kinds of module:
+// - a module with the tests' seam (KvTestSetModalDriver) hands each run to the
+//   script directly; the module's own event loop comes back at the end;
+// - a module without it (the shipped one) runs its own event loop, which handles
+//   the host's events as any Qt loop does. The script answers from there, as an
+//   automation tool would: a timer finds the active modal window in Qt's object
+//   tree and acts on its form. Each poll schedules the next one before it acts, so
+//   a box that OnForm's actions open in a nested run is answered too. A window
+//   that is still modal Bound milliseconds after it was answered (or a modal
+//   window of no form, after Bound) is named on stderr and the process aborts:
+//   a test fails, it never waits for a user.
 class ModalScript {
 public:
-    explicit ModalScript(const LoadedModule& module) : module_(module) {
-        if (module_.SetModalDriver) module_.SetModalDriver(&ModalScript::Run, this);
+    enum class Driver { Seam, ObjectTree };
+
+    // driver: the seam when the module has one; ObjectTree drives any module
+    // through its event loop (a module with the seam too, to compare).
+    explicit ModalScript(const LoadedModule& module, Driver driver = Driver::Seam)
+        : module_(module), driver_(module.SetModalDriver && driver == Driver::Seam ? Driver::Seam : Driver::ObjectTree) {
+        if (driver_ == Driver::Seam) {
+            module_.SetModalDriver(&ModalScript::Run, this);
+        } else {
+            polls_ = std::make_unique<QObject>();
+            SchedulePoll();
+        }
     }
     ~ModalScript() {
-        if (module_.SetModalDriver) module_.SetModalDriver(nullptr, nullptr);
+        if (driver_ == Driver::Seam) module_.SetModalDriver(nullptr, nullptr);
+        // Destroying the context object cancels the pending poll.
+        polls_.reset();
     }
     ModalScript(const ModalScript&) = delete;
     ModalScript& operator=(const ModalScript&) = delete;
 
+    static constexpr int mrNone = 0;
     static constexpr int mrOk = 1;
     static constexpr int mrCancel = 2;
+
+    Driver Using() const { return driver_; }
 
     int BoxAnswer = mrOk;
     std::function<void(QObject& form)> OnForm;
     std::vector<QString> Boxes;
     std::vector<QString> FormsRun;
+    // Object-tree driver: how often it looks, and how long a modal window it
+    // answered may stay before the run counts as stuck (milliseconds).
+    int PollMs = 10;
+    int BoundMs = 20000;
 
 private:
-    static void Run(QObject* form, void* context) {
-        auto* self = static_cast<ModalScript*>(context);
-        if (IsA(form, "TMessageForm")) {
-            const QObject* label = FindControl(form, QStringLiteral("Message"));
-            self->Boxes.push_back(label ? label->property("Caption").toString() : QString());
-            form->setProperty("ModalResult", self->BoxAnswer);
+    static void Run(QObject* form, void* context) { static_cast<ModalScript*>(context)->Act(*form); }
+
+    // Answers a box or hands the form to OnForm; true when the form was a box.
+    bool Act(QObject& form) {
+        if (IsA(&form, "TMessageForm")) {
+            const QObject* label = FindControl(&form, QStringLiteral("Message"));
+            Boxes.push_back(label ? label->property("Caption").toString() : QString());
+            form.setProperty("ModalResult", BoxAnswer);
+            return true;
+        }
+        FormsRun.push_back(form.objectName());
+        // Copied: OnForm may replace itself while it runs.
+        if (const std::function<void(QObject&)> onForm = OnForm) onForm(form);
+        return false;
+    }
+
+    void SchedulePoll() { QTimer::singleShot(PollMs, polls_.get(), [this] { Poll(); }); }
+
+    struct Seen {
+        QPointer<QWidget> window;
+        QElapsedTimer since;  // since it was answered (or seen, for a window of no form)
+        bool box = false;
+    };
+
+    static bool StillModal(const QWidget* window) {
+        return window && window->isVisible() && window->windowModality() != Qt::NonModal;
+    }
+
+    void Poll() {
+        // First, so that a run nested in what follows is polled as well.
+        SchedulePoll();
+        seen_.erase(std::remove_if(seen_.begin(), seen_.end(), [](const Seen& s) { return !StillModal(s.window); }),
+                    seen_.end());
+        QWidget* window = QApplication::activeModalWidget();
+        if (!StillModal(window)) return;
+        // OnForm is at work on it; a run it opens would be the active one.
+        for (const QPointer<QWidget>& busy : inHand_)
+            if (busy == window) return;
+        QObject* form = ControlOf(window);
+        auto seen = std::find_if(seen_.begin(), seen_.end(), [&](const Seen& s) { return s.window == window; });
+        if (seen != seen_.end()) {
+            if (seen->since.elapsed() > BoundMs) GiveUp(window, form);
+            // A close handler refused the end: answered again until the bound.
+            if (form) form->setProperty("ModalResult", seen->box ? BoxAnswer : mrCancel);
             return;
         }
-        self->FormsRun.push_back(form->objectName());
-        if (self->OnForm) self->OnForm(*form);
+        Seen entry{window, {}, false};
+        entry.since.start();
+        if (!form) {
+            // Nothing here can answer a window of no form; it gets the bound.
+            seen_.push_back(entry);
+            return;
+        }
+        inHand_.push_back(window);
+        const QPointer<QObject> alive(form);
+        entry.box = Act(*form);
+        inHand_.pop_back();  // runs nest: the last one in is this one
+        // Left open by OnForm: it ends as cancelled, as the seam ends it.
+        if (alive && StillModal(window) && alive->property("ModalResult").toInt() == mrNone)
+            alive->setProperty("ModalResult", mrCancel);
+        entry.since.restart();
+        if (StillModal(window)) seen_.push_back(entry);
+    }
+
+    [[noreturn]] void GiveUp(const QWidget* window, const QObject* form) {
+        QString what = form ? form->objectName() : window->windowTitle();
+        if (const QObject* label = form ? FindControl(form, QStringLiteral("Message")) : nullptr)
+            what += QStringLiteral(": ") + label->property("Caption").toString();
+        std::fprintf(stderr, "ModalScript: the modal window \"%s\" did not end within %d ms; giving up\n",
+                     what.toLocal8Bit().constData(), BoundMs);
+        std::fflush(stderr);
+        std::abort();
     }
 
     const LoadedModule& module_;
+    const Driver driver_;
+    std::unique_ptr<QObject> polls_;
+    std::vector<QPointer<QWidget>> inHand_;
+    std::vector<Seen> seen_;
 };
 
 // ---- the host's side of the boundary --------------------------------------------------------

@@ -1,9 +1,11 @@
 // A throw-away installation for a host process: the registry file (the
-// installation key and the application server's library by ProgID), the client
-// profile naming the server address "127.0.0.1" (the server is made in process),
-// the sample company and scheme databases, all in a fresh folder named by the
-// environment for as long as the object lives. No test framework needed, so the
-// benchmark uses it too.
+// installation key, the application server's and the queue manager's libraries by
+// ProgID), the client profile naming the server address "127.0.0.1" (the server is
+// made in process), the server profile naming the edition's folder as the server
+// modules' folder (HRWR07S.so lies there), the report folder, the sample company
+// and scheme databases, all in a fresh folder named by the environment for as
+// long as the object lives. The queue manager only logs what it would show. No
+// test framework needed, so the benchmark uses it too.
 #pragma once
 
 #include <cstdlib>
@@ -29,15 +31,19 @@ public:
         Set("KVN_LANGUAGE", "936");
         Set("TMPDIR", root_ + "/tmp");
         Set("KVN_APPSERVER_DB", root_ + "/appserver.sqlite");
-        Set("KVN_SAMPLE_DB", root_ + "/FenmorSample.sqlite");
+        Set("KVN_SAMPLE_DB", SampleDatabase());
         Set("XDG_DATA_HOME", root_ + "/xdg");
+        Set("KVN_REPORT_DIR", root_ + "/reports");
+        Set("KVN_QUEUEMANAGER_HEADLESS", "1");
         std::filesystem::create_directories(root_ + "/tmp");
         Write(root_ + "/registry.reg",
               "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\KVN\\Vornik]\r\n"
               "\"ClientPath\"=\"" + root_ + "/app\"\r\n\"ServerPath\"=\"" + root_ + "/app\"\r\n\r\n"
               "[HKEY_CLASSES_ROOT\\ReportCounterS.dmReportCounter]\r\n\"Library\"=\"" + binDir +
-              "/ReportCounterS.so\"\r\n");
+              "/ReportCounterS.so\"\r\n\r\n[HKEY_CLASSES_ROOT\\QueueManagerC.Class1]\r\n\"Library\"=\"" + binDir +
+              "/QueueManagerC.so\"\r\n");
         Write(root_ + "/app/VornikC.ini", "[Server Information]\nComputerName=127.0.0.1\nServerPort=211\n");
+        Write(root_ + "/app/VornikS.ini", "[WorkDLLPath]\na=" + binDir + "\n");
     }
     ~Installation() {
         for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
@@ -53,6 +59,9 @@ public:
     Installation& operator=(const Installation&) = delete;
 
     const std::string& Root() const { return root_; }
+    // Where report runs write their files (kv/ReportFiles.h).
+    std::string ReportFolder() const { return root_ + "/reports"; }
+    std::string SampleDatabase() const { return root_ + "/FenmorSample.sqlite"; }
     // The client profile naming another server: any address but "127.0.0.1"
     // reaches it over the socket.
     void UseServer(const std::string& host, int port) const {
@@ -64,7 +73,7 @@ public:
     // answered by runModal (rejected when it is empty), never by a user.
     WorkCenterOptions Options(ModalRunner runModal = {}) const {
         WorkCenterOptions options;
-        options.DatabasePath = root_ + "/FenmorSample.sqlite";
+        options.DatabasePath = SampleDatabase();
         options.SchemeStorePath = root_ + "/appserver.sqlite";
         options.HelpFolder = root_ + "/help";
         options.Language = "936";

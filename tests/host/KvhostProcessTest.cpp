@@ -75,6 +75,20 @@ TEST_F(KvhostTest, ADemoInstallationOpensThePayrollDialog) {
     EXPECT_TRUE(QFileInfo(demo + "/Data/FenmorSample.sqlite").isFile());
 }
 
+// Headless without an installation the shipped plug-in says what is missing in
+// message boxes: nobody is there to click them, so their texts go to standard
+// error, each is cancelled, and the run ends refused instead of waiting.
+TEST_F(KvhostTest, AHeadlessRunWithoutAnInstallationReportsItsBoxesAndEnds) {
+    const ProcessResult r = Kvhost({"--headless", "--plugin", BinFolder() + "/HRWR07C.so"});
+    ASSERT_FALSE(r.Crashed) << r.Err.toStdString();
+    EXPECT_EQ(r.ExitCode, kExitRefused) << r.Out.toStdString() << r.Err.toStdString();
+    const QString box = QStringLiteral("message box (nobody to answer, cancelled): 无法读取系统注册信息！\n");
+    EXPECT_TRUE(r.Err.contains(QStringLiteral("kvhost: ") + box)) << r.Err.toStdString();
+    EXPECT_TRUE(r.Out.contains(box)) << r.Out.toStdString();
+    EXPECT_TRUE(r.Out.contains(QStringLiteral("status: -1\n"))) << r.Out.toStdString();
+    EXPECT_TRUE(r.Out.contains(QStringLiteral("outcome: refused (exit 1)\n"))) << r.Out.toStdString();
+}
+
 // kvhost signs in with the credential in a file: the plug-in sees it, the output
 // and the transcript file do not.
 TEST_F(KvhostTest, TheCredentialReachesThePlugInButNotTheTranscript) {

@@ -1,6 +1,7 @@
 // Reading a produced report back the way its reader would: the workbook's first
 // sheet as cells (libzip + pugixml, shared strings resolved) and the PDF's text
-// per page (pdftotext from poppler-utils).
+// per page (pdftotext from poppler-utils). Suites that include this link libzip
+// and pugixml.
 #pragma once
 
 #include <gtest/gtest.h>
