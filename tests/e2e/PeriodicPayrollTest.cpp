@@ -11,10 +11,8 @@
 
 #include <QApplication>
 #include <QDateTime>
-#include <QLabel>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include <cstdio>
@@ -41,30 +39,6 @@ public:
 
 private:
     QDateTime now_;
-};
-
-// The shipped module has no modal seam: a box it raised would wait for a user.
-// While in scope, any modal window is recorded and cancelled, so the test fails
-// instead of hanging.
-class ModalWatch {
-public:
-    ModalWatch() {
-        timer_.setInterval(20);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal) return;
-            QStringList texts;
-            for (const QLabel* label : modal->findChildren<QLabel*>()) texts << label->text();
-            Seen << (modal->objectName() + u": "_s + texts.join(u" | "_s));
-            if (QObject* form = ControlOf(modal)) form->setProperty("ModalResult", 2);
-            else modal->close();
-        });
-        timer_.start();
-    }
-    QStringList Seen;
-
-private:
-    QTimer timer_;
 };
 
 // "1,234.56", written here rather than taken from the module.
@@ -139,7 +113,10 @@ protected:
         controller_.reset(Shipped().GetController());
         TDLLBaseController& controller = *controller_;
         controller.HostObject = host_;
-        ModalWatch watch;
+        // Nothing here should ask the user: a box or form is recorded and
+        // cancelled, so the test fails instead of hanging.
+        ModalScript watch(Shipped(), ModalScript::Driver::ObjectTree);
+        watch.BoxAnswer = ModalScript::mrCancel;
         EXPECT_EQ(controller.Initialize(HostParameters()), 0);
         controller.SetVisible(WordTrue);
         QObject* form = FormOfHandle(controller.GetHandle());
@@ -185,7 +162,9 @@ protected:
         const Variant names = Variant::ArrayOf({Variant::ArrayOf({"选择公司", "sp01"}), Variant::ArrayOf({"发薪年月", "me05"})});
         EXPECT_EQ(controller.Notify(5, 0, HostRequest(2, true, names, Variant())), 0);
         EXPECT_TRUE(LetFormGo(controller));
-        EXPECT_TRUE(watch.Seen.isEmpty()) << watch.Seen.join(u"\n"_s).toStdString();
+        EXPECT_TRUE(watch.Boxes.empty() && watch.FormsRun.empty())
+            << QStringList(watch.Boxes.begin(), watch.Boxes.end()).join(u"\n"_s).toStdString() << " / "
+            << QStringList(watch.FormsRun.begin(), watch.FormsRun.end()).join(u", "_s).toStdString();
         EXPECT_EQ(controller.ResultCode, 1);
         return controller.ResultData.ToString();
     }
