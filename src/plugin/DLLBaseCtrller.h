@@ -1,6 +1,6 @@
-// The controller base shared by every report program: the event slots of
-// TDLLBaseController (declared in the SDK's Controller.h) and the class reference
-// GetController instantiates.
+// The controller class reference every report program registers into, which
+// GetController instantiates, and the error it raises when none was registered.
+// (The interface TDLLBaseController itself is the SDK's, in kv/Controller.h.)
 #pragma once
 
 #include <stdexcept>
