@@ -185,6 +185,18 @@ void TCustomEdit::SelectAll() { LineEdit(this)->selectAll(); }
 
 // ---- TButton ----------------------------------------------------------------------
 
+namespace {
+
+// A button's release clicks it only inside the button and while it and every
+// parent are enabled (a disabled window takes no click).
+bool ReleaseClicks(const TControl& control, int x, int y) {
+    for (const TControl* c = &control; c; c = c->Parent())
+        if (!c->Enabled()) return false;
+    return QRect(0, 0, control.Width(), control.Height()).contains(x, y);
+}
+
+}  // namespace
+
 TButton::TButton(TComponent* AOwner) : TButton(AOwner, NewWidget<QPushButton>()) {}
 
 TButton::TButton(TComponent* AOwner, QPushButton* handle) : TWinControl(AOwner, handle) { Init(); }
@@ -218,6 +230,13 @@ void TButton::KeyDown(std::uint16_t& key, TShiftState shift) {
         key = 0;
         Click();
     }
+}
+
+void TButton::ClickFromModel(TShiftState shift, int x, int y) {
+    QPointer<TButton> alive(this);
+    TWinControl::ClickFromModel(shift, x, y);
+    // A handler of the press or release may have freed or disabled the button.
+    if (alive && ReleaseClicks(*this, x, y)) Click();
 }
 
 void TButton::WndProc(TMessage& message) {
@@ -1055,6 +1074,12 @@ void TCustomCheckBox::SetAlignment(TAlignment alignment) {
     ApplyButtonAlignment(CheckBox(this), alignment);
 }
 
+void TCustomCheckBox::ClickFromModel(TShiftState shift, int x, int y) {
+    QPointer<TCustomCheckBox> alive(this);
+    TWinControl::ClickFromModel(shift, x, y);
+    if (alive && ReleaseClicks(*this, x, y)) Toggle();
+}
+
 void TCustomCheckBox::WndProc(TMessage& message) {
     if (message.Msg == CM_DIALOGCHAR) {
         if (IsAccel(static_cast<std::uint16_t>(message.WParam), GetText()) && CanFocus()) {
@@ -1124,6 +1149,12 @@ void TRadioButton::TurnSiblingsOff() {
 void TRadioButton::SetAlignment(TAlignment alignment) {
     FAlignment = alignment;
     ApplyButtonAlignment(RadioButton(this), alignment);
+}
+
+void TRadioButton::ClickFromModel(TShiftState shift, int x, int y) {
+    QPointer<TRadioButton> alive(this);
+    TWinControl::ClickFromModel(shift, x, y);
+    if (alive && ReleaseClicks(*this, x, y)) SetChecked(true);
 }
 
 void TRadioButton::WndProc(TMessage& message) {

@@ -139,6 +139,9 @@ protected:
     void SetText(const QString& text) override;
     // A focused button clicks itself on Enter.
     void KeyDown(std::uint16_t& key, TShiftState shift) override;
+    // A model click inside the enabled button clicks it (OnClick, the form's
+    // ModalResult), as a release there would.
+    void ClickFromModel(TShiftState shift, int x, int y) override;
     // Enter (active default), Escape (Cancel) and the caption's accelerator.
     void WndProc(TMessage& message) override;
 
@@ -523,6 +526,8 @@ protected:
     QString GetText() const override;
     void SetText(const QString& text) override;
     void WndProc(TMessage& message) override;
+    // A model click inside the enabled box toggles it, as the user's click does.
+    void ClickFromModel(TShiftState shift, int x, int y) override;
 
 private:
     void Init();
@@ -569,6 +574,8 @@ protected:
     QString GetText() const override;
     void SetText(const QString& text) override;
     void WndProc(TMessage& message) override;
+    // A model click inside the enabled button checks it, as the user's click does.
+    void ClickFromModel(TShiftState shift, int x, int y) override;
 
 private:
     void Init();
