@@ -1185,6 +1185,11 @@ void TCustomGroupBox::AdjustClientRect(QRect& rect) const {
     rect.adjust(2, 2, -2, -2);
 }
 
+int TCustomGroupBox::ContentTop() const {
+    const QGroupBox* box = GroupBox(this);
+    return box ? box->contentsRect().top() : 0;
+}
+
 QString TCustomGroupBox::GetText() const { return GroupBox(this)->title(); }
 void TCustomGroupBox::SetText(const QString& text) { GroupBox(this)->setTitle(text); }
 

@@ -596,6 +596,9 @@ public:
 
     // Aligned children stay inside the frame and below the caption.
     void AdjustClientRect(QRect& rect) const override;
+    // The first row inside the frame, below the caption and the frame's top line
+    // as the style draws them; 0 without a widget.
+    int ContentTop() const;
 
 protected:
     TCustomGroupBox(TComponent* AOwner, QGroupBox* handle);

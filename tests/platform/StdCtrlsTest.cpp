@@ -658,6 +658,12 @@ TEST_F(FormFixture, GroupBoxChildrenArePlacedRelativeToTheBox) {
     EXPECT_GT(panel->Top(), 2);
     EXPECT_GE(panel->Left(), 2);
     EXPECT_LE(panel->Top() + panel->Height(), 120 - 2);
+    // The first row inside the frame lies below the caption and grows with its font.
+    group->SetCaption("Caption");
+    const int small = group->ContentTop();
+    EXPECT_GE(small, QFontMetrics(group->Font()->ToQFont()).height());
+    group->Font()->SetSize(group->Font()->Size() * 2);
+    EXPECT_GT(group->ContentTop(), small);
 }
 
 // ---- memo ---------------------------------------------------------------------------
