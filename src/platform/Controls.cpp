@@ -19,6 +19,7 @@
 #include "platform/Forms.h"
 #include "platform/Menus.h"
 #include "qt/PaintWidget.h"
+#include "qt/WidgetSite.h"
 
 namespace kv {
 
@@ -913,25 +914,32 @@ void TControlLink::Unbind() {
 // ---- self-drawn controls ----------------------------------------------------------
 
 TCustomControl::TCustomControl(TComponent* AOwner) : TCustomControl(AOwner, NewWidget<TPaintWidget>()) {}
-TCustomControl::TCustomControl(TComponent* AOwner, QWidget* handle) : TWinControl(AOwner, handle) {}
+TCustomControl::TCustomControl(TComponent* AOwner, QWidget* handle) : TWinControl(AOwner, handle) {
+    OfferSite<IPaintSite>(handle, this);
+}
+// The widget outlives the descendant parts of the control: it paints no more.
+TCustomControl::~TCustomControl() { OfferSite<IPaintSite>(FHandle, nullptr); }
 void TCustomControl::Paint(QPainter&) {}
+void TCustomControl::SitePaint(QPainter& painter) {
+    Dispatch(this, [&] { Paint(painter); });
+}
 
 TGraphicControl::TGraphicControl(TComponent* AOwner) : TGraphicControl(AOwner, NewWidget<TPaintWidget>()) {}
 TGraphicControl::TGraphicControl(TComponent* AOwner, QWidget* handle) : TControl(AOwner, handle) {
     SetClickOnRelease(true);
+    OfferSite<IPaintSite>(handle, this);
 }
+TGraphicControl::~TGraphicControl() { OfferSite<IPaintSite>(FHandle, nullptr); }
 void TGraphicControl::Paint(QPainter&) {}
+void TGraphicControl::SitePaint(QPainter& painter) {
+    Dispatch(this, [&] { Paint(painter); });
+}
 
 void TPaintWidget::paintEvent(QPaintEvent*) {
-    TControl* control = TControl::FromWidget(this);
-    if (!control || control->Handle() != this) return;
+    IPaintSite* site = GetSite();
+    if (!site) return;
     QPainter painter(this);
-    Dispatch(control, [&] {
-        if (auto* custom = qobject_cast<TCustomControl*>(control))
-            custom->Paint(painter);
-        else if (auto* graphic = qobject_cast<TGraphicControl*>(control))
-            graphic->Paint(painter);
-    });
+    site->SitePaint(painter);
 }
 
 }  // namespace kv
