@@ -22,12 +22,13 @@ public:
     explicit TKvRadioWidget(QWidget* parent = nullptr) : QRadioButton(parent) { setAutoExclusive(false); }
     // Whether a press and release at p click the button (circle or caption).
     bool HitsButton(const QPoint& p) const { return hitButton(p); }
+    // The button's paint site; null: the native look, caption included.
+    void SetSite(IPaintSite* site) { FSite = site; }
 
 protected:
     void nextCheckState() override {}
     void paintEvent(QPaintEvent* event) override {
-        auto* control = qobject_cast<TKvRadioButton*>(TControl::FromWidget(this));
-        if (!control || control->Handle() != this) {
+        if (!FSite) {
             QRadioButton::paintEvent(event);
             return;
         }
@@ -38,8 +39,11 @@ protected:
         initStyleOption(&option);
         option.text.clear();
         painter.drawControl(QStyle::CE_RadioButton, option);
-        control->PaintCaption(painter);
+        FSite->SitePaint(painter);
     }
+
+private:
+    IPaintSite* FSite = nullptr;
 };
 
 namespace {
@@ -60,6 +64,7 @@ int RadioCaptionOffset(int points) {
 }
 
 TKvRadioButton::TKvRadioButton(TComponent* AOwner) : TWinControl(AOwner, NewWidget<TKvRadioWidget>()) {
+    static_cast<TKvRadioWidget*>(FHandle.data())->SetSite(this);
     FCanvas = new TCanvas(this);
     NativeButtonOf(this)->setFocusPolicy(Qt::StrongFocus);
     SetBounds(Left(), Top(), 113, 17);
@@ -69,6 +74,15 @@ TKvRadioButton::TKvRadioButton(TComponent* AOwner) : TWinControl(AOwner, NewWidg
     SyncNativeCheck();
     ApplyLayoutDirection();
     connect(NativeButtonOf(this), &QAbstractButton::clicked, this, Guarded(this, [this] { ButtonClicked(); }));
+}
+
+// The widget goes later, with the control: it paints natively from then on.
+TKvRadioButton::~TKvRadioButton() {
+    if (FHandle) static_cast<TKvRadioWidget*>(FHandle.data())->SetSite(nullptr);
+}
+
+void TKvRadioButton::SitePaint(QPainter& painter) {
+    Dispatch(this, [&] { PaintCaption(painter); });
 }
 
 QString TKvRadioButton::GetText() const { return NativeButtonOf(this)->text(); }

@@ -10,13 +10,14 @@ class QPainter;
 namespace kv {
 
 class TCanvas;
-class TKvRadioWidget;
 
 // How far right of the client's left edge the caption starts for a font size in
 // points (the circle and its gap grow with the font).
 int RadioCaptionOffset(int points);
 
-class TKvRadioButton : public TWinControl {
+// Its widget draws the native circle and asks the button, through its paint site,
+// to paint the caption over it.
+class TKvRadioButton : public TWinControl, private IPaintSite {
     Q_OBJECT
     Q_PROPERTY(QString Caption READ GetText WRITE SetText)
     Q_PROPERTY(kv::Enums::TAlignment Alignment READ Alignment WRITE SetAlignment)
@@ -24,6 +25,7 @@ class TKvRadioButton : public TWinControl {
     Q_PROPERTY(kv::Enums::TBiDiMode BiDiMode READ BiDiMode WRITE SetBiDiMode)
 public:
     explicit TKvRadioButton(TComponent* AOwner);
+    ~TKvRadioButton() override;
 
     TAlignment Alignment() const { return FAlignment; }
     // taRightJustify: the caption right of the circle.
@@ -57,7 +59,7 @@ protected:
     virtual void ButtonDblClicked();
 
 private:
-    friend class TKvRadioWidget;
+    void SitePaint(QPainter& painter) override;
     bool CaptionOnLeft() const;
     void ApplyLayoutDirection();
     void SyncNativeCheck();

@@ -534,17 +534,11 @@ void TSelectPanel::PlaceListFrame() {
     PlaceFrame(FListPanel, FRangePanel, true, QFontMetrics(Font()->ToQFont()).height() + 3);
 }
 
-int TSelectPanel::FrameInsideTop() const {
-    // The group box keeps its contents below its caption and frame line.
-    const QWidget* widget = Handle();
-    return widget ? widget->contentsRect().top() : 0;
-}
-
 void TSelectPanel::PlaceUserChoiceFrame() {
     FUserChoiceBox->BringToFront();
     // Just below the caption, inside the frame: the classic frame line runs
     // through the caption, a style may draw it below; the box never sits on it.
-    const int top = std::max(QFontMetrics(Font()->ToQFont()).height() + 1, FrameInsideTop());
+    const int top = std::max(QFontMetrics(Font()->ToQFont()).height() + 1, ContentTop());
     FUserChoiceBox->SetBounds(16, top, FUserChoiceBox->Width(), FUserChoiceBox->Height());
     const int boxCaption = QFontMetrics(FUserChoiceBox->Font()->ToQFont()).height();
     TPanel* front = FUserChoice ? FRangePanel : FListPanel;

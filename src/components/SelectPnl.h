@@ -348,8 +348,6 @@ private:
     void PlaceRangeFrame();
     void PlaceListFrame();
     void PlaceUserChoiceFrame();
-    // The first row inside the frame, below its caption and top line.
-    int FrameInsideTop() const;
     void PlaceHorizontalRangeInputs();
     void PlaceVerticalRangeInputs();
     void PlaceListInputs();

@@ -10,6 +10,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Forms.h"
 #include "qt/StdWidgets.h"
+#include "qt/WidgetSite.h"
 
 namespace kv {
 
@@ -357,7 +358,7 @@ void TSpeedButton::Paint(QPainter& painter) {
 // ---- bitmap button ------------------------------------------------------------------
 
 // The push button that lets its control draw glyph and caption over the bevel.
-class TBitBtnWidget : public QPushButton {
+class TBitBtnWidget : public QPushButton, public TSiteWidget<IBitBtnSite> {
 public:
     TBitBtnWidget() = default;
 
@@ -369,14 +370,16 @@ protected:
         option.text.clear();
         option.icon = QIcon();
         style()->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, this);
-        if (auto* button = qobject_cast<TBitBtn*>(TControl::FromWidget(this)))
-            Dispatch(button, [&] { button->PaintContent(painter, rect().adjusted(2, 2, -2, -2), isDown()); });
+        if (IBitBtnSite* site = GetSite()) site->SitePaintContent(painter, rect().adjusted(2, 2, -2, -2), isDown());
     }
 };
 
 TBitBtn::TBitBtn(TComponent* AOwner) : TButton(AOwner, NewWidget<TBitBtnWidget>()), FGlyph(this) {
+    OfferSite<IBitBtnSite>(FHandle, this);
     connect(FGlyph.Glyph(), &TBitmap::Changed, this, Guarded(this, [this] { Invalidate(); }));
 }
+
+TBitBtn::~TBitBtn() { OfferSite<IBitBtnSite>(FHandle, nullptr); }
 
 void TBitBtn::SetGlyph(TBitmap* glyph) {
     FGlyph.SetGlyph(glyph);
@@ -440,6 +443,10 @@ void TBitBtn::Click() {
 TButtonState TBitBtn::State() const {
     if (!Enabled()) return bsDisabled;
     return PushButton(this)->isDown() ? bsDown : bsUp;
+}
+
+void TBitBtn::SitePaintContent(QPainter& painter, const QRect& client, bool pressed) {
+    Dispatch(this, [&] { PaintContent(painter, client, pressed); });
 }
 
 void TBitBtn::PaintContent(QPainter& painter, const QRect& client, bool pressed) {

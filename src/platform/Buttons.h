@@ -133,12 +133,22 @@ private:
     bool FMouseInControl = false;
 };
 
-class TBitBtnWidget;
+// What a bitmap button's widget asks of its button (see IPaintSite in
+// platform/Controls.h): the widget draws the bevel, the button its glyph and
+// caption.
+class IBitBtnSite {
+public:
+    // Draws glyph and caption inside client (pressed: the widget is down).
+    virtual void SitePaintContent(QPainter& painter, const QRect& client, bool pressed) = 0;
+
+protected:
+    ~IBitBtnSite() = default;
+};
 
 // A push button with a glyph. Kind gives the classic stock buttons (caption,
 // modal result, default/cancel and glyph); changing those by hand makes the kind
 // bkCustom again. A bkClose button closes its form.
-class TBitBtn : public TButton {
+class TBitBtn : public TButton, private IBitBtnSite {
     Q_OBJECT
     Q_PROPERTY(kv::TBitmap* Glyph READ Glyph WRITE SetGlyph)
     Q_PROPERTY(int NumGlyphs READ NumGlyphs WRITE SetNumGlyphs)
@@ -148,6 +158,7 @@ class TBitBtn : public TButton {
     Q_PROPERTY(kv::Enums::TBitBtnKind Kind READ Kind WRITE SetKind)
 public:
     explicit TBitBtn(TComponent* AOwner);
+    ~TBitBtn() override;
 
     TBitmap* Glyph() const { return FGlyph.Glyph(); }
     void SetGlyph(TBitmap* glyph);
@@ -173,7 +184,7 @@ public:
     static void KindGlyph(TBitBtnKind kind, TBitmap& out);
 
 private:
-    friend class TBitBtnWidget;
+    void SitePaintContent(QPainter& painter, const QRect& client, bool pressed) override;
     void PaintContent(QPainter& painter, const QRect& client, bool pressed);
 
     TButtonGlyph FGlyph;

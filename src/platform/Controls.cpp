@@ -19,6 +19,7 @@
 #include "platform/Forms.h"
 #include "platform/Menus.h"
 #include "qt/PaintWidget.h"
+#include "qt/WidgetSite.h"
 
 namespace kv {
 
@@ -52,36 +53,35 @@ constexpr KeyPair kKeys[] = {
     {Qt::Key_Insert, VK_INSERT},  {Qt::Key_Delete, VK_DELETE},
 };
 
-// A key press a control's widget leaves unaccepted travels on to the parent
-// widgets (Qt's key propagation). The controls met on the way must not take it as
-// a key of their own a second time (the form's key preview would see it twice):
-// the control that handled a key event first remembers it here.
-struct HandledKey {
-    const QEvent* Event = nullptr;
-    QEvent::Type Type = QEvent::None;
-    int Key = 0;
-    Qt::KeyboardModifiers Modifiers;
-    QPointer<QWidget> Widget;
-};
-
-HandledKey& LastHandledKey() {
-    static HandledKey handled;
-    return handled;
+// A key a control took as its own (key preview, KeyDown, KeyPress) and then left
+// to its widget travels on to the parent widgets when the widget does not accept
+// it (Qt's key propagation). The controls met on the way must not take it as a
+// key of their own a second time (the form's key preview would see it twice), so
+// the control hands the event to its widget itself and marks it as travelling for
+// exactly as long as that delivery lasts. A mark by address alone outlived the
+// event: a new key created at the freed address looked already handled.
+const QEvent*& KeyInFlight() {
+    static const QEvent* inFlight = nullptr;
+    return inFlight;
 }
 
-bool IsPropagatedKey(const QWidget* widget, const QKeyEvent* event) {
-    const HandledKey& k = LastHandledKey();
-    return k.Event == event && k.Type == event->type() && k.Key == event->key() && k.Modifiers == event->modifiers() &&
-           k.Widget && k.Widget != widget && widget->isAncestorOf(k.Widget);
-}
+bool IsPropagatedKey(const QEvent* event) { return KeyInFlight() == event; }
 
-void RememberHandledKey(QWidget* widget, const QKeyEvent* event) {
-    HandledKey& k = LastHandledKey();
-    k.Event = event;
-    k.Type = event->type();
-    k.Key = event->key();
-    k.Modifiers = event->modifiers();
-    k.Widget = widget;
+// The widget acts on a key its control has handled, then Qt carries what it
+// leaves to the parents; true: the delivery is complete.
+bool DeliverHandledKey(QWidget* widget, QKeyEvent* event) {
+    const QEvent* outer = KeyInFlight();
+    KeyInFlight() = event;
+    struct Restore {
+        const QEvent* Outer;
+        ~Restore() { KeyInFlight() = Outer; }
+    } restore{outer};
+    // As Qt's own delivery does before each receiver.
+    event->accept();
+    QCoreApplication::sendEvent(widget, event);
+    // Accepted for the outer delivery: its parents have had it already.
+    event->accept();
+    return true;
 }
 
 TMouseButton MouseButtonOf(Qt::MouseButton b) {
@@ -560,7 +560,14 @@ bool TControl::eventFilter(QObject* watched, QEvent* event) {
     if (!widget || IsDestroying()) return false;
     // An event whose handler raised counts as handled: the widget does not act on
     // a key or click the model has half processed.
-    return DispatchOr(true, this, [&] { return WidgetEvent(widget, event); });
+    const bool ownKey = (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
+                        !IsPropagatedKey(event) && qobject_cast<TWinControl*>(this);
+    QPointer<TControl> alive(this);
+    QPointer<QWidget> target(widget);
+    const bool consumed = DispatchOr(true, this, [&] { return WidgetEvent(widget, event); });
+    // A handler may have freed the control or its widget: Qt goes on as usual.
+    if (consumed || !ownKey || !alive || !target) return consumed;
+    return DeliverHandledKey(widget, static_cast<QKeyEvent*>(event));
 }
 
 bool TControl::event(QEvent* event) {
@@ -852,8 +859,7 @@ bool TWinControl::WidgetEvent(QWidget* widget, QEvent* event) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease: {
             auto* ke = static_cast<QKeyEvent*>(event);
-            if (IsPropagatedKey(widget, ke)) return false;
-            RememberHandledKey(widget, ke);
+            if (IsPropagatedKey(ke)) return false;
             return event->type() == QEvent::KeyPress ? HandleKeyPress(widget, ke) : HandleKeyRelease(ke);
         }
         case QEvent::FocusIn: {
@@ -908,25 +914,32 @@ void TControlLink::Unbind() {
 // ---- self-drawn controls ----------------------------------------------------------
 
 TCustomControl::TCustomControl(TComponent* AOwner) : TCustomControl(AOwner, NewWidget<TPaintWidget>()) {}
-TCustomControl::TCustomControl(TComponent* AOwner, QWidget* handle) : TWinControl(AOwner, handle) {}
+TCustomControl::TCustomControl(TComponent* AOwner, QWidget* handle) : TWinControl(AOwner, handle) {
+    OfferSite<IPaintSite>(handle, this);
+}
+// The widget outlives the descendant parts of the control: it paints no more.
+TCustomControl::~TCustomControl() { OfferSite<IPaintSite>(FHandle, nullptr); }
 void TCustomControl::Paint(QPainter&) {}
+void TCustomControl::SitePaint(QPainter& painter) {
+    Dispatch(this, [&] { Paint(painter); });
+}
 
 TGraphicControl::TGraphicControl(TComponent* AOwner) : TGraphicControl(AOwner, NewWidget<TPaintWidget>()) {}
 TGraphicControl::TGraphicControl(TComponent* AOwner, QWidget* handle) : TControl(AOwner, handle) {
     SetClickOnRelease(true);
+    OfferSite<IPaintSite>(handle, this);
 }
+TGraphicControl::~TGraphicControl() { OfferSite<IPaintSite>(FHandle, nullptr); }
 void TGraphicControl::Paint(QPainter&) {}
+void TGraphicControl::SitePaint(QPainter& painter) {
+    Dispatch(this, [&] { Paint(painter); });
+}
 
 void TPaintWidget::paintEvent(QPaintEvent*) {
-    TControl* control = TControl::FromWidget(this);
-    if (!control || control->Handle() != this) return;
+    IPaintSite* site = GetSite();
+    if (!site) return;
     QPainter painter(this);
-    Dispatch(control, [&] {
-        if (auto* custom = qobject_cast<TCustomControl*>(control))
-            custom->Paint(painter);
-        else if (auto* graphic = qobject_cast<TGraphicControl*>(control))
-            graphic->Paint(painter);
-    });
+    site->SitePaint(painter);
 }
 
 }  // namespace kv

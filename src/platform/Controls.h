@@ -23,6 +23,7 @@
 class QEvent;
 class QKeyEvent;
 class QMouseEvent;
+class QPainter;
 class QWidget;
 
 namespace kv {
@@ -433,32 +434,59 @@ private:
     bool FFocusReported = false;
 };
 
+// ---- what a control's widget may ask of it -----------------------------------------
+// A control's widget (the Qt subclasses in src/platform/qt and in the units)
+// reaches its control through one narrow interface, the control's site: what the
+// widget may read and tell (paint me on this painter, the user asked to close,
+// the list is about to drop down), in the model's terms and nothing more. The
+// control implements its site privately and hands it to its widget when it takes
+// the widget, so no widget class is a model's friend or reads a model's fields,
+// and a model can change its insides without the widget side noticing. Each site
+// call runs through Dispatch on the model's side: an exception stops at the door.
+// Sites are declared beside their controls; none names a Qt widget or event.
+
+// Self-drawn controls (and labels): their widget's paint event.
+class IPaintSite {
+public:
+    // Draws the control; painter is open on its widget.
+    virtual void SitePaint(QPainter& painter) = 0;
+
+protected:
+    ~IPaintSite() = default;
+};
+
 // A plain windowed control with nothing in it (a base for containers and for
 // self-drawn windowed controls, which override Paint).
-class TCustomControl : public TWinControl {
+class TCustomControl : public TWinControl, private IPaintSite {
     Q_OBJECT
 public:
     explicit TCustomControl(TComponent* AOwner);
+    ~TCustomControl() override;
 
 protected:
     TCustomControl(TComponent* AOwner, QWidget* handle);
-    friend class TPaintWidget;
     // Draws the control; painter is open on its widget.
-    virtual void Paint(class QPainter& painter);
+    virtual void Paint(QPainter& painter);
+
+private:
+    void SitePaint(QPainter& painter) final;
 };
 
 // A control without a window of its own in the classic sense: it cannot take the
 // focus or hold controls (labels, speed buttons, images). Self-drawn through
 // Paint.
-class TGraphicControl : public TControl {
+class TGraphicControl : public TControl, private IPaintSite {
     Q_OBJECT
 public:
     explicit TGraphicControl(TComponent* AOwner);
+    ~TGraphicControl() override;
 
 protected:
     TGraphicControl(TComponent* AOwner, QWidget* handle);
-    friend class TPaintWidget;
-    virtual void Paint(class QPainter& painter);
+    virtual void Paint(QPainter& painter);
+
+private:
+    void SitePaint(QPainter& painter) final;
 };
 
 // What a control followed through TControlLink did.

@@ -16,6 +16,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Dispatch.h"
 #include "qt/FormWidget.h"
+#include "qt/WidgetSite.h"
 
 namespace kv {
 
@@ -61,22 +62,17 @@ ModalDriver SetModalDriver(ModalDriver driver) {
 
 // ---- TFormWidget ------------------------------------------------------------------
 
-TFormWidget::TFormWidget(TForm* form) : QWidget(nullptr, Qt::Window), FForm(form) {}
+TFormWidget::TFormWidget() : QWidget(nullptr, Qt::Window) {}
 
 void TFormWidget::closeEvent(QCloseEvent* event) {
     // The window's close box asks the form, which decides (and may free itself).
     event->ignore();
-    Dispatch(FForm, [this] {
-        if (FForm && !FForm->IsDestroying()) FForm->Close();
-    });
+    if (IFormSite* site = GetSite()) site->SiteCloseRequested();
 }
 
 void TFormWidget::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && FForm && !FForm->IsDestroying()) {
-        Dispatch(FForm, [this] {
-            if (const TNotifyEvent handler = FForm->OnActivate) handler(FForm);
-        });
-    }
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        if (IFormSite* site = GetSite()) site->SiteActivated();
     QWidget::changeEvent(event);
 }
 
@@ -84,11 +80,25 @@ void TFormWidget::changeEvent(QEvent* event) {
 
 TForm::TForm(TComponent* AOwner) : TForm(AOwner, nullptr) {}
 
-TForm::TForm(TComponent* AOwner, QWidget* handle) : TWinControl(AOwner, handle ? handle : NewWidget<TFormWidget>(this)) {
+TForm::TForm(TComponent* AOwner, QWidget* handle) : TWinControl(AOwner, handle ? handle : NewWidget<TFormWidget>()) {
     Init();
 }
 
+void TForm::SiteCloseRequested() {
+    Dispatch(this, [this] {
+        if (!IsDestroying()) Close();
+    });
+}
+
+void TForm::SiteActivated() {
+    if (IsDestroying()) return;
+    Dispatch(this, [this] {
+        if (const TNotifyEvent handler = OnActivate) handler(this);
+    });
+}
+
 void TForm::Init() {
+    OfferSite<IFormSite>(FHandle, this);
     BeginLoading();
     SetVisibleFlag(false);
     SetParentFont(false);
@@ -102,6 +112,8 @@ TForm::~TForm() {
     BeforeDestruction();
     FActiveControl = nullptr;
     FEnteredControl = nullptr;
+    // The window goes later, with the control; what it reports then finds no form.
+    OfferSite<IFormSite>(FHandle, nullptr);
 }
 
 void TForm::AfterConstruction() {

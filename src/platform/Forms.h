@@ -27,7 +27,19 @@ using ModalDriver = std::function<void(TForm& form)>;
 // one it replaces.
 ModalDriver SetModalDriver(ModalDriver driver);
 
-class TForm : public TWinControl {
+// What a form's window tells its form (see IPaintSite in platform/Controls.h).
+class IFormSite {
+public:
+    // The window's close box was pressed; the form decides (and may free itself).
+    virtual void SiteCloseRequested() = 0;
+    // The window became the active one.
+    virtual void SiteActivated() = 0;
+
+protected:
+    ~IFormSite() = default;
+};
+
+class TForm : public TWinControl, private IFormSite {
     Q_OBJECT
     Q_PROPERTY(QString Caption READ GetText WRITE SetText)
     Q_PROPERTY(int ClientWidth READ ClientWidth WRITE SetClientWidth)
@@ -154,7 +166,8 @@ protected:
     virtual void FocusChanged(TWinControl* control);
 
 private:
-    friend class TFormWidget;
+    void SiteCloseRequested() override;
+    void SiteActivated() override;
     void Init();
     void PlaceOnScreen();
     void ApplyWindowFlags();

@@ -17,6 +17,8 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #include "platform/Dispatch.h"
 #include "platform/Forms.h"
@@ -25,15 +27,18 @@ namespace kv {
 
 namespace grid_detail {
 
+// The grid as its widget side holds it: null once the grid is gone.
+using SiteRef = std::shared_ptr<IGridSite*>;
+
 // The model only maps Qt indices to cells; what a cell shows and edits comes
 // from the grid. The first fixed row and column are the view's headers, so they
 // stay in place while the cells scroll.
 class GridModel : public QAbstractTableModel {
 public:
-    explicit GridModel(TCustomGrid* grid) : QAbstractTableModel(grid), FGrid(grid) {}
+    GridModel(SiteRef site, QObject* parent) : QAbstractTableModel(parent), FSite(std::move(site)) {}
 
-    int HeaderRows() const { return FGrid->FFixedRows > 0 ? 1 : 0; }
-    int HeaderCols() const { return FGrid->FFixedCols > 0 ? 1 : 0; }
+    int HeaderRows() const { return *FSite && (*FSite)->SiteFixedRows() > 0 ? 1 : 0; }
+    int HeaderCols() const { return *FSite && (*FSite)->SiteFixedCols() > 0 ? 1 : 0; }
     QPoint ToCell(const QModelIndex& index) const {
         return {index.column() + HeaderCols(), index.row() + HeaderRows()};
     }
@@ -43,16 +48,16 @@ public:
     }
 
     int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : FGrid->FRowCount - HeaderRows();
+        return parent.isValid() || !*FSite ? 0 : (*FSite)->SiteRowCount() - HeaderRows();
     }
     int columnCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : FGrid->FColCount - HeaderCols();
+        return parent.isValid() || !*FSite ? 0 : (*FSite)->SiteColCount() - HeaderCols();
     }
     QVariant data(const QModelIndex&, int) const override { return {}; }
     Qt::ItemFlags flags(const QModelIndex& index) const override {
-        if (!index.isValid()) return Qt::NoItemFlags;
+        if (!index.isValid() || !*FSite) return Qt::NoItemFlags;
         const QPoint cell = ToCell(index);
-        if (FGrid->IsFixed(cell.x(), cell.y())) return Qt::ItemIsEnabled;
+        if (cell.x() < (*FSite)->SiteFixedCols() || cell.y() < (*FSite)->SiteFixedRows()) return Qt::ItemIsEnabled;
         return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
     }
     void Reset() {
@@ -65,13 +70,13 @@ public:
     }
 
 private:
-    TCustomGrid* FGrid;
+    SiteRef FSite;
 };
 
 // Headers draw the first fixed row and column as grid cells.
 class GridHeader : public QHeaderView {
 public:
-    GridHeader(Qt::Orientation orientation, TCustomGrid* grid) : QHeaderView(orientation), FGrid(grid) {
+    GridHeader(Qt::Orientation orientation, SiteRef site) : QHeaderView(orientation), FSite(std::move(site)) {
         setSectionsClickable(false);
         setHighlightSections(false);
         setMinimumSectionSize(0);
@@ -79,67 +84,67 @@ public:
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
-        if (!rect.isValid()) return;
+        IGridSite* site = *FSite;
+        if (!rect.isValid() || !site) return;
         painter->save();
-        Dispatch(FGrid, [&] {
-            if (orientation() == Qt::Horizontal)
-                FGrid->PaintCell(*painter, logicalIndex + (FGrid->FFixedCols > 0 ? 1 : 0), 0, rect);
-            else
-                FGrid->PaintCell(*painter, 0, logicalIndex + (FGrid->FFixedRows > 0 ? 1 : 0), rect);
-        });
+        if (orientation() == Qt::Horizontal)
+            site->SitePaintCell(*painter, logicalIndex + (site->SiteFixedCols() > 0 ? 1 : 0), 0, rect);
+        else
+            site->SitePaintCell(*painter, 0, logicalIndex + (site->SiteFixedRows() > 0 ? 1 : 0), rect);
         painter->restore();
     }
 
 private:
-    TCustomGrid* FGrid;
+    SiteRef FSite;
 };
 
 // Every change of the view's current index asks the grid first, so a refused
 // cell (OnSelectCell) never becomes current.
 class GridSelectionModel : public QItemSelectionModel {
 public:
-    GridSelectionModel(QAbstractItemModel* model, TCustomGrid* grid) : QItemSelectionModel(model, grid), FGrid(grid) {}
+    GridSelectionModel(GridModel* model, SiteRef site, QObject* parent)
+        : QItemSelectionModel(model, parent), FSite(std::move(site)) {}
 
     void setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags command) override {
-        if (FGrid->FMovingView || !index.isValid()) {
+        IGridSite* site = *FSite;
+        if (!site || !site->SiteAsksBeforeMoving() || !index.isValid()) {
             QItemSelectionModel::setCurrentIndex(index, command);
             return;
         }
         const QPoint cell = static_cast<GridModel*>(model())->ToCell(index);
-        const bool extend = (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) &&
-                            FGrid->FOptions.testFlag(goRangeSelect);
-        Dispatch(FGrid, [&] { FGrid->MoveCurrent(cell.x(), cell.y(), extend); });
+        site->SiteCellChosen(cell.x(), cell.y(), QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
     }
 
 private:
-    TCustomGrid* FGrid;
+    SiteRef FSite;
 };
 
 class GridDelegate : public QStyledItemDelegate {
 public:
-    explicit GridDelegate(TCustomGrid* grid) : QStyledItemDelegate(grid), FGrid(grid) {}
+    GridDelegate(GridModel* model, SiteRef site, QObject* parent)
+        : QStyledItemDelegate(parent), FModel(model), FSite(std::move(site)) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        const QPoint cell = FGrid->FModel->ToCell(index);
+        IGridSite* site = *FSite;
+        if (!site) return;
+        const QPoint cell = FModel->ToCell(index);
         painter->save();
-        Dispatch(FGrid, [&] { FGrid->PaintCell(*painter, cell.x(), cell.y(), option.rect); });
+        site->SitePaintCell(*painter, cell.x(), cell.y(), option.rect);
         painter->restore();
     }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
-        // A failing handler leaves the cell without an editor.
-        return DispatchOr<QWidget*>(nullptr, FGrid, [&] { return CreateEditorFor(parent, index); });
-    }
-
-    QWidget* CreateEditorFor(QWidget* parent, const QModelIndex& index) const {
-        const QPoint cell = FGrid->FModel->ToCell(index);
-        const int col = cell.x();
-        const int row = cell.y();
-        switch (FGrid->GetEditStyle(col, row)) {
+        IGridSite* site = *FSite;
+        if (!site) return nullptr;
+        const QPoint cell = FModel->ToCell(index);
+        TEditStyle style = esSimple;
+        QStringList pickList;
+        if (!site->SiteEditorFor(cell.x(), cell.y(), style, pickList)) return nullptr;
+        switch (style) {
             case esPickList: {
                 auto* combo = new QComboBox(parent);
                 combo->setEditable(false);
-                combo->addItems(FGrid->GetPickListItems(col, row));
+                combo->addItems(pickList);
                 return combo;
             }
             case esEllipsis: {
@@ -147,7 +152,9 @@ public:
                 edit->setFrame(false);
                 QAction* button = edit->addAction(EllipsisIcon(), QLineEdit::TrailingPosition);
                 button->setObjectName("EditButton");
-                QObject::connect(button, &QAction::triggered, FGrid, Guarded(FGrid, [grid = FGrid] { grid->EditButtonClick(); }));
+                QObject::connect(button, &QAction::triggered, edit, [ref = FSite] {
+                    if (IGridSite* s = *ref) s->SiteEditButtonClick();
+                });
                 return edit;
             }
             case esSimple: break;
@@ -165,7 +172,7 @@ public:
         // Every change of the editor's text already went to the grid.
     }
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        const int line = FGrid->FGridLineWidth;
+        const int line = *FSite ? (*FSite)->SiteGridLineWidth() : 0;
         editor->setGeometry(option.rect.adjusted(0, 0, -line, -line));
     }
 
@@ -186,33 +193,34 @@ private:
         for (int x : {3, 7, 11}) p.drawRect(x, 11, 1, 1);
         return QIcon(pm);
     }
-    TCustomGrid* FGrid;
+    GridModel* FModel;
+    SiteRef FSite;
 };
 
 // The view's corner button sits over the fixed cell (0, 0) when both a fixed row
 // and a fixed column show: it is painted as that cell.
 class CornerPainter : public QObject {
 public:
-    CornerPainter(TCustomGrid* grid, QWidget* corner) : QObject(corner), FGrid(grid) { corner->installEventFilter(this); }
+    CornerPainter(SiteRef site, QWidget* corner) : QObject(corner), FSite(std::move(site)) {
+        corner->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override {
         if (event->type() != QEvent::Paint) return false;
         auto* corner = static_cast<QWidget*>(object);
         QPainter painter(corner);
-        Dispatch(FGrid, [&] { FGrid->PaintCell(painter, 0, 0, corner->rect()); });
+        if (IGridSite* site = *FSite) site->SitePaintCell(painter, 0, 0, corner->rect());
         return true;
     }
 
 private:
-    TCustomGrid* FGrid;
+    SiteRef FSite;
 };
 
 class GridView : public QTableView {
 public:
-    explicit GridView(TCustomGrid* grid) : FGrid(grid) {
-        setHorizontalHeader(new GridHeader(Qt::Horizontal, grid));
-        setVerticalHeader(new GridHeader(Qt::Vertical, grid));
+    GridView() {
         setShowGrid(false);
         setSelectionMode(QAbstractItemView::NoSelection);
         setEditTriggers(QAbstractItemView::DoubleClicked);
@@ -223,37 +231,50 @@ public:
         setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     }
 
+    // Builds the parts that reach the grid; called once, by the grid.
+    GridModel* Attach(const SiteRef& site, QObject* grid) {
+        FSite = site;
+        setHorizontalHeader(new GridHeader(Qt::Horizontal, site));
+        setVerticalHeader(new GridHeader(Qt::Vertical, site));
+        FModel = new GridModel(site, grid);
+        setModel(FModel);
+        QItemSelectionModel* old = selectionModel();
+        setSelectionModel(new GridSelectionModel(FModel, site, grid));
+        delete old;
+        setItemDelegate(new GridDelegate(FModel, site, grid));
+        if (auto* corner = findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly))
+            new CornerPainter(site, corner);
+        return FModel;
+    }
+
     using QTableView::edit;
     void CloseEditor(QWidget* editor) { closeEditor(editor, QAbstractItemDelegate::NoHint); }
 
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override {
-        return DispatchOr(false, FGrid, [&] { return EditCell(index, trigger, event); });
-    }
-    bool EditCell(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+        IGridSite* site = *FSite;
+        if (!site) return false;
+        const QPoint cell = FModel->ToCell(index);
         if (trigger != QAbstractItemView::AllEditTriggers) {
             // Only the current cell is edited, and only when the grid allows it.
-            if (!FGrid->CanEditShow() || FGrid->FModel->ToCell(index) != FGrid->FCurrent) return false;
+            if (!site->SiteMayEdit(cell.x(), cell.y())) return false;
             if (trigger != QAbstractItemView::DoubleClicked) return false;
         }
         if (!QTableView::edit(index, trigger, event)) return false;
-        if (QWidget* editor = indexWidget(index)) {
-            const QPoint cell = FGrid->FModel->ToCell(index);
-            FGrid->EditorOpened(editor, cell.x(), cell.y());
-        }
+        if (QWidget* editor = indexWidget(index))
+            if (IGridSite* still = *FSite) still->SiteEditorOpened(editor, cell.x(), cell.y());
         return true;
     }
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override {
         QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
-        Dispatch(FGrid, [&] {
-            if (FGrid->FEditor == editor || !FGrid->FEditor) FGrid->EditorClosed();
-        });
+        if (IGridSite* site = *FSite) site->SiteEditorClosed(editor);
         (void)hint;
     }
     void keyboardSearch(const QString&) override {}
 
 private:
-    TCustomGrid* FGrid;
+    SiteRef FSite = std::make_shared<IGridSite*>(nullptr);
+    GridModel* FModel = nullptr;
 };
 
 }  // namespace grid_detail
@@ -264,18 +285,12 @@ using grid_detail::GridView;
 // ---- TCustomGrid --------------------------------------------------------------------
 
 TCustomGrid::TCustomGrid(TComponent* AOwner)
-    : TCustomControl(AOwner, NewWidget<GridView>(this)),
+    : TCustomControl(AOwner, NewWidget<GridView>()),
+      FSite(std::make_shared<IGridSite*>(static_cast<IGridSite*>(this))),
       FOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect) {
     FView = static_cast<GridView*>(FHandle.data());
-    FModel = new GridModel(this);
-    FView->setModel(FModel);
-    QItemSelectionModel* old = FView->selectionModel();
-    FView->setSelectionModel(new grid_detail::GridSelectionModel(FModel, this));
-    delete old;
-    FView->setItemDelegate(new grid_detail::GridDelegate(this));
+    FModel = FView->Attach(FSite, this);
     FView->setFocusPolicy(Qt::StrongFocus);
-    if (auto* corner = FView->findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly))
-        new grid_detail::CornerPainter(this, corner);
     RouteEventsFrom(FView->viewport());
     FColWidths.assign(static_cast<size_t>(FColCount), FDefaultColWidth);
     FRowHeights.assign(static_cast<size_t>(FRowCount), FDefaultRowHeight);
@@ -302,9 +317,47 @@ TCustomGrid::TCustomGrid(TComponent* AOwner)
 }
 
 TCustomGrid::~TCustomGrid() {
-    // The view's delegate and headers call back into the grid while they go.
     SetComponentStateFlag(csDestroying, true);
     if (FEditor) FEditor->removeEventFilter(this);
+    // The view, its delegate and headers go later and call while they go.
+    *FSite = nullptr;
+}
+
+void TCustomGrid::SitePaintCell(QPainter& painter, int col, int row, const QRect& rect) {
+    Dispatch(this, [&] { PaintCell(painter, col, row, rect); });
+}
+
+void TCustomGrid::SiteCellChosen(int col, int row, bool shift) {
+    const bool extend = shift && FOptions.testFlag(goRangeSelect);
+    Dispatch(this, [&] { MoveCurrent(col, row, extend); });
+}
+
+bool TCustomGrid::SiteMayEdit(int col, int row) const {
+    return DispatchOr(false, const_cast<TCustomGrid*>(this),
+                      [&] { return CanEditShow() && QPoint(col, row) == FCurrent; });
+}
+
+bool TCustomGrid::SiteEditorFor(int col, int row, TEditStyle& style, QStringList& pickList) {
+    // A failing handler leaves the cell without an editor.
+    return DispatchOr(false, this, [&] {
+        style = GetEditStyle(col, row);
+        if (style == esPickList) pickList = GetPickListItems(col, row);
+        return true;
+    });
+}
+
+void TCustomGrid::SiteEditButtonClick() {
+    Dispatch(this, [this] { EditButtonClick(); });
+}
+
+void TCustomGrid::SiteEditorOpened(QWidget* editor, int col, int row) {
+    Dispatch(this, [&] { EditorOpened(editor, col, row); });
+}
+
+void TCustomGrid::SiteEditorClosed(QWidget* editor) {
+    Dispatch(this, [&] {
+        if (FEditor == editor || !FEditor) EditorClosed();
+    });
 }
 
 void TCustomGrid::SetColCount(int count) {

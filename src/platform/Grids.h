@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -81,16 +82,45 @@ using TDrawCellEvent = TEvent<void(TObject* Sender, int ACol, int ARow, const QR
 namespace grid_detail {
 class GridView;
 class GridModel;
-class GridDelegate;
-class GridHeader;
-class GridSelectionModel;
-class CornerPainter;
 }  // namespace grid_detail
+
+// What a grid's widget side (its view, headers, delegate, selection model and
+// corner) asks of and tells its grid (see IPaintSite in platform/Controls.h).
+// Cells are the grid's columns and rows, fixed ones included.
+class IGridSite {
+public:
+    virtual int SiteColCount() const = 0;
+    virtual int SiteRowCount() const = 0;
+    virtual int SiteFixedCols() const = 0;
+    virtual int SiteFixedRows() const = 0;
+    virtual int SiteGridLineWidth() const = 0;
+    // Draws a cell; painter is open on the part of the view that shows it.
+    virtual void SitePaintCell(QPainter& painter, int col, int row, const QRect& rect) = 0;
+    // The view's current cell changes through the grid (false while the grid
+    // itself moves the view there).
+    virtual bool SiteAsksBeforeMoving() const = 0;
+    // The user (or the view) chose a cell; shift: Shift is held. The grid
+    // decides (OnSelectCell) and moves the view itself.
+    virtual void SiteCellChosen(int col, int row, bool shift) = 0;
+    // Whether an editor may open on the cell now.
+    virtual bool SiteMayEdit(int col, int row) const = 0;
+    // The editor a cell gets: its style and, for a pick list, the choices;
+    // false: none (a handler failed).
+    virtual bool SiteEditorFor(int col, int row, TEditStyle& style, QStringList& pickList) = 0;
+    // The button of the cell's editor was pressed.
+    virtual void SiteEditButtonClick() = 0;
+    // The view opened the in-place editor on a cell, or closed one.
+    virtual void SiteEditorOpened(QWidget* editor, int col, int row) = 0;
+    virtual void SiteEditorClosed(QWidget* editor) = 0;
+
+protected:
+    ~IGridSite() = default;
+};
 
 // The grid machinery: counts, sizes, the current cell and selection, keyboard
 // and mouse moves, in-place editing. What a cell holds and shows is up to the
 // descendants (DrawCell, GetEditText, SetEditText).
-class TCustomGrid : public TCustomControl {
+class TCustomGrid : public TCustomControl, private IGridSite {
     Q_OBJECT
     Q_CLASSINFO("PropertyType:FixedColor", "TColor")
 public:
@@ -161,13 +191,6 @@ public:
     TNotifyEvent OnEditButtonClick;
 
 protected:
-    friend class grid_detail::GridView;
-    friend class grid_detail::GridModel;
-    friend class grid_detail::GridDelegate;
-    friend class grid_detail::GridHeader;
-    friend class grid_detail::GridSelectionModel;
-    friend class grid_detail::CornerPainter;
-
     // Whether the cell may become current; raises OnSelectCell.
     virtual bool SelectCell(int col, int row);
     virtual void DrawCell(int col, int row, const QRect& rect, TGridDrawState state);
@@ -192,6 +215,19 @@ protected:
     void UpdateEditorText(int col, int row);
 
 private:
+    int SiteColCount() const override { return FColCount; }
+    int SiteRowCount() const override { return FRowCount; }
+    int SiteFixedCols() const override { return FFixedCols; }
+    int SiteFixedRows() const override { return FFixedRows; }
+    int SiteGridLineWidth() const override { return FGridLineWidth; }
+    void SitePaintCell(QPainter& painter, int col, int row, const QRect& rect) override;
+    bool SiteAsksBeforeMoving() const override { return !FMovingView; }
+    void SiteCellChosen(int col, int row, bool shift) override;
+    bool SiteMayEdit(int col, int row) const override;
+    bool SiteEditorFor(int col, int row, TEditStyle& style, QStringList& pickList) override;
+    void SiteEditButtonClick() override;
+    void SiteEditorOpened(QWidget* editor, int col, int row) override;
+    void SiteEditorClosed(QWidget* editor) override;
     void ApplyCounts(int cols, int rows);
     void ApplyOptions();
     // Moves the current cell; extend keeps the anchor (range selection).
@@ -209,6 +245,9 @@ private:
 
     grid_detail::GridView* FView = nullptr;
     grid_detail::GridModel* FModel = nullptr;
+    // What the widget side holds of the grid: the site, taken back when the grid
+    // goes (its parts outlive it a little and call while they go).
+    std::shared_ptr<IGridSite*> FSite;
     int FColCount = 5;
     int FRowCount = 5;
     int FFixedCols = 1;

@@ -12,6 +12,7 @@
 
 #include "platform/Dispatch.h"
 #include "platform/Forms.h"
+#include "qt/WidgetSite.h"
 
 namespace kv {
 
@@ -43,30 +44,30 @@ protected:
 
 // The tab row. Tab sizes follow TabWidth/TabHeight; owner-drawn tabs are painted
 // by the page control.
-class TTabBarWidget : public QTabBar {
+class TTabBarWidget : public QTabBar, public TSiteWidget<ITabBarSite> {
 public:
-    TTabBarWidget(TPageControl* control, QWidget* parent) : QTabBar(parent), FControl(control) {}
+    TTabBarWidget(ITabBarSite* site, QWidget* parent) : QTabBar(parent) { SetSite(site); }
 
 protected:
     QSize tabSizeHint(int index) const override {
         QSize size = QTabBar::tabSizeHint(index);
+        const ITabBarSite* site = GetSite();
+        if (!site) return size;
         const bool vertical = shape() == RoundedWest || shape() == RoundedEast;
-        if (FControl->TabWidth() > 0) (vertical ? size.rheight() : size.rwidth()) = FControl->TabWidth();
-        if (FControl->TabHeight() > 0) (vertical ? size.rwidth() : size.rheight()) = FControl->TabHeight();
+        if (site->SiteTabWidth() > 0) (vertical ? size.rheight() : size.rwidth()) = site->SiteTabWidth();
+        if (site->SiteTabHeight() > 0) (vertical ? size.rwidth() : size.rheight()) = site->SiteTabHeight();
         return size;
     }
     QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
     void paintEvent(QPaintEvent* event) override {
-        if (!FControl->OwnerDraw()) {
+        ITabBarSite* site = GetSite();
+        if (!site || !site->SiteOwnerDraw()) {
             QTabBar::paintEvent(event);
             return;
         }
         QStylePainter p(this);
-        Dispatch(FControl, [&] { FControl->PaintOwnerDrawnTabs(p); });
+        site->SitePaintTabs(p);
     }
-
-private:
-    TPageControl* FControl;
 };
 
 TTabSheet::TTabSheet(TComponent* AOwner) : TWinControl(AOwner, NewWidget<QWidget>()) {}
@@ -161,6 +162,8 @@ TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner, NewWidget<T
 }
 
 TPageControl::~TPageControl() {
+    // The tab row goes later, with the control's widget.
+    FTabBar->SetSite(nullptr);
     // The base destructor unparents the sheets after this part is gone.
     for (TTabSheet* page : FPages) page->FPageControl = nullptr;
     FPages.clear();
@@ -422,6 +425,10 @@ void TPageControl::SetImages(TCustomImageList* images) {
     FImages = images;
     if (images) connect(images, &TCustomImageList::Changed, this, Guarded(this, [this] { RebuildTabs(); }));
     RebuildTabs();
+}
+
+void TPageControl::SitePaintTabs(QPainter& painter) {
+    Dispatch(this, [&] { PaintOwnerDrawnTabs(painter); });
 }
 
 void TPageControl::PaintOwnerDrawnTabs(QPainter& painter) {

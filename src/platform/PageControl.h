@@ -75,7 +75,23 @@ using TDrawTabEvent = TEvent<void(TPageControl* Control, int TabIndex, const QRe
 // can still be the active page (then TabIndex is -1). Changing pages in code raises
 // no events; the user's choice of a tab and SelectNextPage raise OnChanging (which
 // can refuse) and then OnChange.
-class TPageControl : public TWinControl {
+// What a page control's tab row asks of its page control (see IPaintSite in
+// platform/Controls.h).
+class ITabBarSite {
+public:
+    // Fixed tab extents, 0 for the natural one.
+    virtual int SiteTabWidth() const = 0;
+    virtual int SiteTabHeight() const = 0;
+    // The control draws the tabs.
+    virtual bool SiteOwnerDraw() const = 0;
+    // Draws every tab; painter is open on the tab row.
+    virtual void SitePaintTabs(QPainter& painter) = 0;
+
+protected:
+    ~ITabBarSite() = default;
+};
+
+class TPageControl : public TWinControl, private ITabBarSite {
     Q_OBJECT
     Q_PROPERTY(kv::TTabSheet* ActivePage READ ActivePage WRITE SetActivePage)
     Q_PROPERTY(int ActivePageIndex READ ActivePageIndex WRITE SetActivePageIndex)
@@ -154,7 +170,10 @@ protected:
 
 private:
     friend class TTabSheet;
-    friend class TTabBarWidget;
+    int SiteTabWidth() const override { return FTabWidth; }
+    int SiteTabHeight() const override { return FTabHeight; }
+    bool SiteOwnerDraw() const override { return FOwnerDraw; }
+    void SitePaintTabs(QPainter& painter) override;
     void InsertPage(TTabSheet* page);
     void RemovePage(TTabSheet* page);
     void ChangeActivePage(TTabSheet* page);

@@ -18,6 +18,7 @@
 #include "platform/Forms.h"
 #include "qt/StdWidgets.h"
 #include "qt/StringsModel.h"
+#include "qt/WidgetSite.h"
 
 namespace kv {
 
@@ -185,6 +186,18 @@ void TCustomEdit::SelectAll() { LineEdit(this)->selectAll(); }
 
 // ---- TButton ----------------------------------------------------------------------
 
+namespace {
+
+// A button's release clicks it only inside the button and while it and every
+// parent are enabled (a disabled window takes no click).
+bool ReleaseClicks(const TControl& control, int x, int y) {
+    for (const TControl* c = &control; c; c = c->Parent())
+        if (!c->Enabled()) return false;
+    return QRect(0, 0, control.Width(), control.Height()).contains(x, y);
+}
+
+}  // namespace
+
 TButton::TButton(TComponent* AOwner) : TButton(AOwner, NewWidget<QPushButton>()) {}
 
 TButton::TButton(TComponent* AOwner, QPushButton* handle) : TWinControl(AOwner, handle) { Init(); }
@@ -220,6 +233,13 @@ void TButton::KeyDown(std::uint16_t& key, TShiftState shift) {
     }
 }
 
+void TButton::ClickFromModel(TShiftState shift, int x, int y) {
+    QPointer<TButton> alive(this);
+    TWinControl::ClickFromModel(shift, x, y);
+    // A handler of the press or release may have freed or disabled the button.
+    if (alive && ReleaseClicks(*this, x, y)) Click();
+}
+
 void TButton::WndProc(TMessage& message) {
     if (message.Msg == CM_DIALOGKEY) {
         const auto key = static_cast<std::uint16_t>(message.WParam);
@@ -251,16 +271,16 @@ void TButton::Click() {
 
 // The label's widget: the control draws the caption (accelerator underlined, the
 // classic way), so QLabel's own painting is not used.
-class TLabelWidget : public QLabel {
+class TLabelWidget : public QLabel, public TSiteWidget<IPaintSite> {
 public:
     explicit TLabelWidget(QWidget* parent = nullptr) : QLabel(parent) {}
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        auto* label = qobject_cast<TCustomLabel*>(TControl::FromWidget(this));
-        if (!label || label->Handle() != this) return;
+        IPaintSite* site = GetSite();
+        if (!site) return;
         QPainter painter(this);
-        Dispatch(label, [&] { label->Paint(painter); });
+        site->SitePaint(painter);
     }
 };
 
@@ -388,27 +408,20 @@ void TCustomLabel::Paint(QPainter& painter) {
 // ---- TCustomMemo ------------------------------------------------------------------
 
 // The memo's widget: pasting respects the memo's MaxLength.
-class TMemoWidget : public QPlainTextEdit {
+class TMemoWidget : public QPlainTextEdit, public TSiteWidget<IMemoSite> {
 public:
     explicit TMemoWidget(QWidget* parent = nullptr) : QPlainTextEdit(parent) {}
 
 protected:
     void insertFromMimeData(const QMimeData* source) override {
-        auto* memo = qobject_cast<TCustomMemo*>(TControl::FromWidget(this));
-        if (!memo || !source->hasText()) {
+        IMemoSite* site = GetSite();
+        if (!site || !source->hasText()) {
             QPlainTextEdit::insertFromMimeData(source);
             return;
         }
         QString text = source->text();
         text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        // Cut to the room left, counting a line break as two characters.
-        int room = memo->RoomLeft();
-        qsizetype n = 0;
-        for (; n < text.size(); ++n) {
-            room -= text.at(n) == QLatin1Char('\n') ? 2 : 1;
-            if (room < 0) break;
-        }
-        insertPlainText(text.left(n));
+        insertPlainText(site->SiteFitPaste(text));
     }
 };
 
@@ -416,7 +429,11 @@ TCustomMemo::TCustomMemo(TComponent* AOwner) : TCustomMemo(AOwner, NewWidget<TMe
 
 TCustomMemo::TCustomMemo(TComponent* AOwner, QPlainTextEdit* handle) : TWinControl(AOwner, handle) { Init(); }
 
+// The widget goes later, with the control: it asks this part no more.
+TCustomMemo::~TCustomMemo() { OfferSite<IMemoSite>(FHandle, nullptr); }
+
 void TCustomMemo::Init() {
+    OfferSite<IMemoSite>(FHandle, this);
     FLines = new TStringList(this);
     SetTabStop(true);
     SetColor(clWindow);
@@ -522,6 +539,19 @@ int TCustomMemo::ToWidgetPos(int position) const {
     return i;
 }
 
+QString TCustomMemo::SiteFitPaste(const QString& text) const {
+    return DispatchOr(QString(), const_cast<TCustomMemo*>(this), [&] {
+        // Cut to the room left, counting a line break as two characters.
+        int room = RoomLeft();
+        qsizetype n = 0;
+        for (; n < text.size(); ++n) {
+            room -= text.at(n) == QLatin1Char('\n') ? 2 : 1;
+            if (room < 0) break;
+        }
+        return text.left(n);
+    });
+}
+
 int TCustomMemo::RoomLeft() const {
     if (FMaxLength <= 0) return INT_MAX / 2;
     const QTextCursor cursor = PlainTextEdit(this)->textCursor();
@@ -602,14 +632,13 @@ bool TCustomMemo::WidgetEvent(QWidget* widget, QEvent* event) {
 
 void TComboWidget::showPopup() {
     QPointer<TComboWidget> alive(this);
-    if (auto* combo = qobject_cast<TCustomComboBox*>(TControl::FromWidget(this)))
-        if (combo->Handle() == this) Dispatch(combo, [combo] { combo->DropDown(); });
+    if (IComboSite* site = GetSite()) site->SiteDropDown();
     if (alive) QComboBox::showPopup();
 }
 
 void TComboWidget::paintEvent(QPaintEvent* event) {
-    auto* combo = qobject_cast<TCustomComboBox*>(TControl::FromWidget(this));
-    if (!combo || combo->Handle() != this || !combo->IsOwnerDrawn()) {
+    IComboSite* site = GetSite();
+    if (!site || !site->SiteOwnerDrawn()) {
         QComboBox::paintEvent(event);
         return;
     }
@@ -625,15 +654,26 @@ void TComboWidget::paintEvent(QPaintEvent* event) {
     if (hasFocus()) state |= odSelected | odFocused;
     if (!isEnabled()) state |= odDisabled;
     painter.save();
-    Dispatch(combo, [&] { combo->DrawItem(currentIndex(), field, state, &painter); });
+    site->SiteDrawBoxItem(currentIndex(), field, state, painter);
     painter.restore();
+}
+
+void TCustomComboBox::SiteDropDown() {
+    Dispatch(this, [this] { DropDown(); });
+}
+
+void TCustomComboBox::SiteDrawBoxItem(int index, const QRect& rect, TOwnerDrawState state, QPainter& painter) {
+    Dispatch(this, [&] { DrawItem(index, rect, state, &painter); });
 }
 
 TCustomComboBox::TCustomComboBox(TComponent* AOwner) : TCustomComboBox(AOwner, NewWidget<TComboWidget>()) {}
 
 TCustomComboBox::TCustomComboBox(TComponent* AOwner, QComboBox* handle) : TWinControl(AOwner, handle) { Init(); }
 
+TCustomComboBox::~TCustomComboBox() { OfferSite<IComboSite>(FHandle, nullptr); }
+
 void TCustomComboBox::Init() {
+    OfferSite<IComboSite>(FHandle, this);
     FItems = new TStringList(this);
     SetTabStop(true);
     SetColor(clWindow);
@@ -1055,6 +1095,12 @@ void TCustomCheckBox::SetAlignment(TAlignment alignment) {
     ApplyButtonAlignment(CheckBox(this), alignment);
 }
 
+void TCustomCheckBox::ClickFromModel(TShiftState shift, int x, int y) {
+    QPointer<TCustomCheckBox> alive(this);
+    TWinControl::ClickFromModel(shift, x, y);
+    if (alive && ReleaseClicks(*this, x, y)) Toggle();
+}
+
 void TCustomCheckBox::WndProc(TMessage& message) {
     if (message.Msg == CM_DIALOGCHAR) {
         if (IsAccel(static_cast<std::uint16_t>(message.WParam), GetText()) && CanFocus()) {
@@ -1126,6 +1172,12 @@ void TRadioButton::SetAlignment(TAlignment alignment) {
     ApplyButtonAlignment(RadioButton(this), alignment);
 }
 
+void TRadioButton::ClickFromModel(TShiftState shift, int x, int y) {
+    QPointer<TRadioButton> alive(this);
+    TWinControl::ClickFromModel(shift, x, y);
+    if (alive && ReleaseClicks(*this, x, y)) SetChecked(true);
+}
+
 void TRadioButton::WndProc(TMessage& message) {
     if (message.Msg == CM_DIALOGCHAR) {
         if (IsAccel(static_cast<std::uint16_t>(message.WParam), GetText()) && CanFocus()) {
@@ -1152,6 +1204,11 @@ void TCustomGroupBox::AdjustClientRect(QRect& rect) const {
     TCustomControl::AdjustClientRect(rect);
     rect.setTop(rect.top() + QFontMetrics(Font()->ToQFont()).height());
     rect.adjust(2, 2, -2, -2);
+}
+
+int TCustomGroupBox::ContentTop() const {
+    const QGroupBox* box = GroupBox(this);
+    return box ? box->contentsRect().top() : 0;
 }
 
 QString TCustomGroupBox::GetText() const { return GroupBox(this)->title(); }

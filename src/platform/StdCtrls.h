@@ -139,6 +139,9 @@ protected:
     void SetText(const QString& text) override;
     // A focused button clicks itself on Enter.
     void KeyDown(std::uint16_t& key, TShiftState shift) override;
+    // A model click inside the enabled button clicks it (OnClick, the form's
+    // ModalResult), as a release there would.
+    void ClickFromModel(TShiftState shift, int x, int y) override;
     // Enter (active default), Escape (Cancel) and the caption's accelerator.
     void WndProc(TMessage& message) override;
 
@@ -150,8 +153,6 @@ private:
 };
 
 // ---- labels ------------------------------------------------------------------------
-
-class TLabelWidget;
 
 // A caption drawn on its parent: alignment and layout inside its bounds, optional
 // word wrap, an accelerator that focuses FocusControl, and AutoSize (the label
@@ -191,7 +192,6 @@ protected:
     int DrawTextFlags() const;
 
 private:
-    friend class TLabelWidget;
     void Init();
     void TextChanged();
     TAlignment FAlignment = taLeftJustify;
@@ -222,14 +222,25 @@ protected:
 
 // ---- memo --------------------------------------------------------------------------
 
+// What a memo's widget asks of its memo (see IPaintSite in platform/Controls.h).
+class IMemoSite {
+public:
+    // The part of pasted text (line breaks as "\n") that fits the room left.
+    virtual QString SiteFitPaste(const QString& text) const = 0;
+
+protected:
+    ~IMemoSite() = default;
+};
+
 // A multi-line edit. Lines mirrors the text both ways (the text ends without a
 // line break; Lines does not count an empty last line). Text and the selection
 // count a line break as two characters (CR LF), as the classic control does.
-class TCustomMemo : public TWinControl {
+class TCustomMemo : public TWinControl, private IMemoSite {
     Q_OBJECT
     Q_CLASSINFO("PropertyType:Color", "TColor")
 public:
     explicit TCustomMemo(TComponent* AOwner);
+    ~TCustomMemo() override;
 
     TStrings* Lines() const { return FLines; }
     void SetLines(TStrings* lines);
@@ -278,7 +289,7 @@ protected:
     virtual void Change();
 
 private:
-    friend class TMemoWidget;
+    QString SiteFitPaste(const QString& text) const override;
     void Init();
     void WidgetTextChanged();
     void LinesChanged();
@@ -323,7 +334,20 @@ protected:
 
 class TCustomComboBox;
 
-class TComboWidget;
+// What a combo box's widget asks of its combo box (see IPaintSite in
+// platform/Controls.h).
+class IComboSite {
+public:
+    // The list is about to drop down (OnDropDown may still fill it).
+    virtual void SiteDropDown() = 0;
+    // The control draws the item in the closed box.
+    virtual bool SiteOwnerDrawn() const = 0;
+    // Draws item index (-1: none) in the box's edit field rect.
+    virtual void SiteDrawBoxItem(int index, const QRect& rect, TOwnerDrawState state, QPainter& painter) = 0;
+
+protected:
+    ~IComboSite() = default;
+};
 
 // A combo box over a string list. Styles: csDropDown (editable), csSimple (shown
 // as an editable drop-down), csDropDownList, and the owner-drawn styles, which are
@@ -331,11 +355,12 @@ class TComboWidget;
 // the item's text). Changing Items or Style keeps the selected index while it is
 // still valid. User selection raises OnClick, OnSelect and OnChange; typing in the
 // edit part raises OnChange; setting ItemIndex or Text by code raises nothing.
-class TCustomComboBox : public TWinControl {
+class TCustomComboBox : public TWinControl, private IComboSite {
     Q_OBJECT
     Q_CLASSINFO("PropertyType:Color", "TColor")
 public:
     explicit TCustomComboBox(TComponent* AOwner);
+    ~TCustomComboBox() override;
 
     TStrings* Items() const { return FItems; }
     void SetItems(TStrings* items);
@@ -377,7 +402,9 @@ protected:
     virtual void DropDown();
 
 private:
-    friend class TComboWidget;
+    void SiteDropDown() override;
+    bool SiteOwnerDrawn() const override { return IsOwnerDrawn(); }
+    void SiteDrawBoxItem(int index, const QRect& rect, TOwnerDrawState state, QPainter& painter) override;
     void Init();
     void ItemsChanged();
     void UserSelected();
@@ -523,6 +550,8 @@ protected:
     QString GetText() const override;
     void SetText(const QString& text) override;
     void WndProc(TMessage& message) override;
+    // A model click inside the enabled box toggles it, as the user's click does.
+    void ClickFromModel(TShiftState shift, int x, int y) override;
 
 private:
     void Init();
@@ -569,6 +598,8 @@ protected:
     QString GetText() const override;
     void SetText(const QString& text) override;
     void WndProc(TMessage& message) override;
+    // A model click inside the enabled button checks it, as the user's click does.
+    void ClickFromModel(TShiftState shift, int x, int y) override;
 
 private:
     void Init();
@@ -589,6 +620,9 @@ public:
 
     // Aligned children stay inside the frame and below the caption.
     void AdjustClientRect(QRect& rect) const override;
+    // The first row inside the frame, below the caption and the frame's top line
+    // as the style draws them; 0 without a widget.
+    int ContentTop() const;
 
 protected:
     TCustomGroupBox(TComponent* AOwner, QGroupBox* handle);

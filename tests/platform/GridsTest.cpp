@@ -272,6 +272,41 @@ TEST(StringGrid, KeysMoveTheCurrentCellAndTabsStayInsideOnlyWithGoTabs) {
     EXPECT_EQ(f.form->ActiveControl(), f.after);
 }
 
+// A key handled inside the open editor deletes the row and so closes the editor;
+// the next identical key, now sent to the grid itself, is a key of its own (a new
+// event object may reuse the old one's address) and reaches OnKeyDown again.
+TEST(StringGrid, AKeyThatClosedTheEditorDoesNotHideTheNextIdenticalKey) {
+    GridForm f;
+    TStringGrid* g = f.grid;
+    g->SetColCount(2);
+    g->SetRowCount(5);
+    g->SetOptions(g->Options() | goEditing);
+    int deletes = 0;
+    g->OnKeyDown = [&](TObject*, std::uint16_t& key, TShiftState shift) {
+        if (key != VK_DELETE || !(shift & ssCtrl)) return;
+        ++deletes;
+        g->DeleteRow(g->Row());
+        key = 0;
+    };
+    f.ShowFocused();
+    struct Step {
+        bool Editing;  // the editor is open when the key is sent
+        int RowsAfter;
+    };
+    for (const Step& s : {Step{true, 4}, Step{false, 3}, Step{false, 2}}) {
+        SCOPED_TRACE(s.RowsAfter);
+        if (s.Editing) SendKey(g->Handle(), Qt::Key_F2);
+        ASSERT_EQ(g->EditorMode(), s.Editing);
+        // Only the press: a release arriving through another path must not be
+        // what tells the two presses apart.
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::ControlModifier);
+        QApplication::sendEvent(KeyTarget(g), &press);
+        EXPECT_EQ(g->RowCount(), s.RowsAfter);
+        EXPECT_FALSE(g->EditorMode());
+    }
+    EXPECT_EQ(deletes, 3);
+}
+
 TEST(StringGrid, RowSelectSelectsWholeRowsAndNeverEdits) {
     GridForm f;
     TStringGrid* g = f.grid;

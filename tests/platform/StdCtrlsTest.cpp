@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
 #include "platform/Spin.h"
 #include "platform/StdCtrls.h"
@@ -499,6 +500,88 @@ TEST_F(FormFixture, CheckBoxRaisesOnClickForEveryStateChange) {
     }
 }
 
+// A click made by the model (TControl::SimulateClick) does what the user's click
+// does to each kind of button, and nothing outside it or while it (or its parent)
+// is disabled.
+TEST_F(FormFixture, ModelClicksActOnButtonsCheckBoxesAndRadioButtons) {
+    enum Kind { Button, ModalButton, CheckBox, GrayableCheckBox, Radio };
+    struct Case {
+        const char* Name;
+        Kind What;
+        int Clicks;  // model clicks made, each at At
+        QPoint At;
+        bool Enabled;
+        bool ParentEnabled;
+        int OnClicks;
+        const char* State;  // "" for a button
+        TModalResult Result;
+    };
+    const Case cases[] = {
+        {"button", Button, 1, {5, 5}, true, true, 1, "", mrNone},
+        {"button with a modal result", ModalButton, 1, {5, 5}, true, true, 1, "", mrOk},
+        {"button, outside", ModalButton, 1, {-2, 5}, true, true, 0, "", mrNone},
+        {"button, disabled", ModalButton, 1, {5, 5}, false, true, 0, "", mrNone},
+        {"button, parent disabled", ModalButton, 1, {5, 5}, true, false, 0, "", mrNone},
+        {"check box", CheckBox, 1, {5, 5}, true, true, 1, "checked", mrNone},
+        {"check box twice", CheckBox, 2, {5, 5}, true, true, 2, "unchecked", mrNone},
+        {"check box, outside", CheckBox, 1, {5, 50}, true, true, 0, "unchecked", mrNone},
+        {"check box, disabled", CheckBox, 1, {5, 5}, false, true, 0, "unchecked", mrNone},
+        {"grayable check box", GrayableCheckBox, 1, {5, 5}, true, true, 1, "grayed", mrNone},
+        {"grayable check box three times", GrayableCheckBox, 3, {5, 5}, true, true, 3, "unchecked", mrNone},
+        {"radio", Radio, 1, {5, 5}, true, true, 1, "checked", mrNone},
+        {"radio twice: no second click", Radio, 2, {5, 5}, true, true, 1, "checked", mrNone},
+        {"radio, disabled", Radio, 1, {5, 5}, false, true, 0, "unchecked", mrNone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* panel = Place<TPanel>(form, "panel", 0, 0);
+        panel->SetBounds(0, 0, 300, 200);
+        TWinControl* control = nullptr;
+        auto* sibling = Place<TRadioButton>(panel, "sibling", 10, 60);
+        sibling->SetChecked(true);
+        switch (c.What) {
+            case Button:
+            case ModalButton: {
+                auto* b = Place<TButton>(panel, "b", 10, 10);
+                if (c.What == ModalButton) b->SetModalResult(mrOk);
+                control = b;
+                break;
+            }
+            case CheckBox:
+            case GrayableCheckBox: {
+                auto* b = Place<TCheckBox>(panel, "b", 10, 10);
+                b->SetAllowGrayed(c.What == GrayableCheckBox);
+                control = b;
+                break;
+            }
+            case Radio: control = Place<TRadioButton>(panel, "b", 10, 10); break;
+        }
+        int onClicks = 0;
+        control->OnClick = [&](TObject*) { ++onClicks; };
+        control->SetEnabled(c.Enabled);
+        panel->SetEnabled(c.ParentEnabled);
+        form->SetModalResult(mrNone);
+        form->Show();
+        for (int i = 0; i < c.Clicks; ++i) control->SimulateClick(TShiftState(), c.At.x(), c.At.y());
+        EXPECT_EQ(onClicks, c.OnClicks);
+        EXPECT_EQ(form->ModalResult(), c.Result);
+        QString state;
+        if (auto* box = qobject_cast<TCheckBox*>(control)) {
+            state = box->State() == cbChecked ? "checked" : box->State() == cbGrayed ? "grayed" : "unchecked";
+            EXPECT_EQ(WidgetOf<QCheckBox>(box)->checkState(),
+                      box->State() == cbChecked ? Qt::Checked : box->State() == cbGrayed ? Qt::PartiallyChecked
+                                                                                         : Qt::Unchecked);
+        } else if (auto* radio = qobject_cast<TRadioButton*>(control)) {
+            state = radio->Checked() ? "checked" : "unchecked";
+            EXPECT_EQ(WidgetOf<QRadioButton>(radio)->isChecked(), radio->Checked());
+            EXPECT_EQ(sibling->Checked(), !radio->Checked()) << "checking one unchecks its sibling";
+        }
+        EXPECT_EQ(state, QString(c.State));
+        form->Hide();
+        delete panel;
+    }
+}
+
 TEST_F(FormFixture, CheckBoxGrayedByCodeIsNotReachableByClicksWithoutAllowGrayed) {
     auto* box = new TCheckBox(form);
     box->SetParent(form);
@@ -575,6 +658,12 @@ TEST_F(FormFixture, GroupBoxChildrenArePlacedRelativeToTheBox) {
     EXPECT_GT(panel->Top(), 2);
     EXPECT_GE(panel->Left(), 2);
     EXPECT_LE(panel->Top() + panel->Height(), 120 - 2);
+    // The first row inside the frame lies below the caption and grows with its font.
+    group->SetCaption("Caption");
+    const int small = group->ContentTop();
+    EXPECT_GE(small, QFontMetrics(group->Font()->ToQFont()).height());
+    group->Font()->SetSize(group->Font()->Size() * 2);
+    EXPECT_GT(group->ContentTop(), small);
 }
 
 // ---- memo ---------------------------------------------------------------------------

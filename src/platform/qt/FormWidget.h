@@ -4,20 +4,19 @@
 #include <QWidget>
 
 #include "platform/Forms.h"
+#include "WidgetSite.h"
 
 namespace kv {
 
-// The window of a form.
-class TFormWidget : public QWidget {
+// The window of a form: tells the form through its site when the close box is
+// pressed and when the window becomes active.
+class TFormWidget : public QWidget, public TSiteWidget<IFormSite> {
 public:
-    explicit TFormWidget(TForm* form);
+    TFormWidget();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
-
-private:
-    TForm* FForm;
 };
 
 }  // namespace kv

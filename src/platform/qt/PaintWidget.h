@@ -3,10 +3,13 @@
 
 #include <QWidget>
 
+#include "platform/Controls.h"
+#include "WidgetSite.h"
+
 namespace kv {
 
-// The widget of self-drawn controls: paints through the control's Paint.
-class TPaintWidget : public QWidget {
+// The widget of self-drawn controls: paints through its control's site.
+class TPaintWidget : public QWidget, public TSiteWidget<IPaintSite> {
 public:
     explicit TPaintWidget(QWidget* parent = nullptr) : QWidget(parent) {}
 

@@ -12,12 +12,13 @@
 #include <QRadioButton>
 
 #include "platform/StdCtrls.h"
+#include "WidgetSite.h"
 
 namespace kv {
 
 // The widget of a combo box: tells the control before the list drops down, and
 // lets owner-drawn styles draw the closed box's item.
-class TComboWidget : public QComboBox {
+class TComboWidget : public QComboBox, public TSiteWidget<IComboSite> {
 public:
     explicit TComboWidget(QWidget* parent = nullptr) : QComboBox(parent) {}
     void showPopup() override;
