@@ -146,8 +146,11 @@ const char* kv::test::SourceDir() { return "@CMAKE_SOURCE_DIR@"; }
   target_link_libraries(${name} PRIVATE ${T_LIBS} kv_test_main_${_app})
   # Test code is mostly expanded assertion macros: optimising it took half of a
   # clean build's compile time and buys nothing, since the code under test lives
-  # in the libraries, which keep the build type's optimisation.
-  target_compile_options(${name} PRIVATE -O0)
+  # in the libraries, which keep the build type's optimisation. In the default
+  # build its debug information is line tables only (-g1): backtraces and
+  # sanitizer reports keep file and line, objects shrink by half and compile and
+  # link faster. A Debug build keeps full debug information for stepping.
+  target_compile_options(${name} PRIVATE -O0 $<$<CONFIG:RelWithDebInfo>:-g1>)
   gtest_discover_tests(${name}
     TEST_PREFIX "${_prefix}"
     DISCOVERY_TIMEOUT 60
