@@ -146,8 +146,11 @@ const char* kv::test::SourceDir() { return "@CMAKE_SOURCE_DIR@"; }
   target_link_libraries(${name} PRIVATE ${T_LIBS} kv_test_main_${_app})
   # Test code is mostly expanded assertion macros: optimising it took half of a
   # clean build's compile time and buys nothing, since the code under test lives
-  # in the libraries, which keep the build type's optimisation.
-  target_compile_options(${name} PRIVATE -O0)
+  # in the libraries, which keep the build type's optimisation. In the default
+  # build its debug information is line tables only (-g1): backtraces and
+  # sanitizer reports keep file and line, objects shrink by half and compile and
+  # link faster. A Debug build keeps full debug information for stepping.
+  target_compile_options(${name} PRIVATE -O0 $<$<CONFIG:RelWithDebInfo>:-g1>)
   gtest_discover_tests(${name}
     TEST_PREFIX "${_prefix}"
     DISCOVERY_TIMEOUT 60
@@ -172,5 +175,214 @@ function(kv_edition_layout edition)
       set(_file ${_name}.so)
     endif()
     file(CREATE_LINK ../${_file} ${_dir}/${_file} SYMBOLIC)
+  endforeach()
+endfunction()
+
+# Precompiled headers. Parsing the Qt, GoogleTest and standard headers was more
+# than half of a unit's compile time, and almost every unit includes the same ones.
+# kv_precompile_headers() (called once, after every target exists) gives each
+# target one precompiled header of the system headers it can already reach
+# through what it links: the standard library, then Qt Core, Gui and Widgets and
+# GoogleTest/GoogleMock only when the target links them (so the precompiled
+# header never lets a layer see more than its links allow). Project headers stay
+# out: they change often, and a change would recompile every unit.
+#
+# The compiler only accepts a precompiled header built with the same flags
+# (optimisation, PIC or PIE, sanitizers), so targets are grouped by kind (library
+# or executable), compile options and header set; each group builds its header
+# once, in a small owner target of its own, and the rest reuse it. The owner
+# carries no definitions of the targets (some hold paths of the build folder), so
+# its header, and with it every unit that uses it, is the same in a second clone
+# and the compiler cache serves them (see the sloppiness set in CMakeLists.txt).
+
+set(KV_PCH_HEADERS_STD
+  <algorithm> <cstdint> <cstdlib> <filesystem> <functional> <map> <memory> <optional> <set>
+  <stdexcept> <string> <string_view> <utility> <vector>)
+set(KV_PCH_HEADERS_Qt6::Core
+  <QtCore/QByteArray> <QtCore/QCoreApplication> <QtCore/QDateTime> <QtCore/QDir>
+  <QtCore/QEvent> <QtCore/QFile> <QtCore/QFileInfo> <QtCore/QMetaProperty> <QtCore/QObject>
+  <QtCore/QPointer> <QtCore/QString> <QtCore/QStringList> <QtCore/QTemporaryDir>
+  <QtCore/QTimer> <QtCore/QVariant>)
+set(KV_PCH_HEADERS_Qt6::Gui
+  <QtGui/QFontMetrics> <QtGui/QGuiApplication> <QtGui/QImage> <QtGui/QKeyEvent>
+  <QtGui/QMouseEvent> <QtGui/QPainter> <QtGui/QPixmap>)
+set(KV_PCH_HEADERS_Qt6::Widgets
+  <QtWidgets/QAbstractItemView> <QtWidgets/QApplication> <QtWidgets/QComboBox>
+  <QtWidgets/QDialog> <QtWidgets/QLineEdit> <QtWidgets/QMenu> <QtWidgets/QStyle>
+  <QtWidgets/QToolButton> <QtWidgets/QWidget>)
+set(KV_PCH_HEADERS_GTest::gtest <gtest/gtest.h>)
+set(KV_PCH_HEADERS_GTest::gmock <gmock/gmock.h>)
+set(_kv_pch_libs Qt6::Core Qt6::Gui Qt6::Widgets GTest::gtest GTest::gmock)
+
+# _kv_link_closure(<target> <libs var> <options var>): the system libraries of
+# ${_kv_pch_libs} that <target> reaches through its links, and the interface
+# compile options its project libraries hand on.
+function(_kv_link_closure target libs_var opts_var)
+  set(_todo ${target})
+  set(_seen "")
+  set(_libs "")
+  set(_opts "")
+  while(_todo)
+    list(POP_FRONT _todo _t)
+    if(_t IN_LIST _seen)
+      continue()
+    endif()
+    list(APPEND _seen ${_t})
+    if(_t IN_LIST _kv_pch_libs)
+      list(APPEND _libs ${_t})
+    endif()
+    if(NOT TARGET ${_t})
+      continue()
+    endif()
+    get_target_property(_imported ${_t} IMPORTED)
+    # The target compiles with what it links; of what it links, only the
+    # interface reaches it ($<LINK_ONLY:...> is a private link of a library:
+    # linked in, but its headers are not for the library's users).
+    set(_links "")
+    if(_t STREQUAL target)
+      get_target_property(_l ${_t} LINK_LIBRARIES)
+      if(_l)
+        list(APPEND _links ${_l})
+      endif()
+    endif()
+    get_target_property(_l ${_t} INTERFACE_LINK_LIBRARIES)
+    if(_l)
+      list(FILTER _l EXCLUDE REGEX "^\\$<LINK_ONLY:")
+      list(APPEND _links ${_l})
+    endif()
+    if(NOT _imported AND NOT _t STREQUAL target)
+      get_target_property(_o ${_t} INTERFACE_COMPILE_OPTIONS)
+      if(_o)
+        list(APPEND _opts ${_o})
+      endif()
+    endif()
+    foreach(_x ${_links})
+      # GTest is found under two spellings; one is enough.
+      if(_x STREQUAL "GTest::GTest")
+        set(_x GTest::gtest)
+      elseif(_x STREQUAL "GTest::Main")
+        set(_x GTest::gtest_main)
+      endif()
+      if(NOT _x MATCHES "^\\$<" AND NOT _x IN_LIST _seen)
+        list(APPEND _todo ${_x})
+      endif()
+    endforeach()
+  endwhile()
+  list(REMOVE_DUPLICATES _libs)
+  list(REMOVE_DUPLICATES _opts)
+  set(${libs_var} ${_libs} PARENT_SCOPE)
+  set(${opts_var} ${_opts} PARENT_SCOPE)
+endfunction()
+
+# _kv_targets_in(<binary folder> <var>): every target defined in that folder and
+# the folders below it. Folders are named by their binary folder, since the
+# per-edition folders share one source folder, which would name only the first.
+# Folders added with a binary folder of their own are listed in the global
+# property KV_BINARY_DIRS by whoever adds them, and walked from there
+# (_kv_own_sources, set by the caller, holds their source folders).
+function(_kv_targets_in dir var)
+  get_property(_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(_src DIRECTORY ${dir} PROPERTY SOURCE_DIR)
+  get_property(_subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  list(REMOVE_DUPLICATES _subdirs)
+  foreach(_sub ${_subdirs})
+    if(NOT _sub IN_LIST _kv_own_sources)
+      file(RELATIVE_PATH _rel ${_src} ${_sub})
+      _kv_targets_in(${dir}/${_rel} _more)
+      list(APPEND _targets ${_more})
+    endif()
+  endforeach()
+  set(${var} ${_targets} PARENT_SCOPE)
+endfunction()
+
+function(kv_precompile_headers)
+  if(NOT KV_PCH)
+    return()
+  endif()
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # Clang rejects a shared header when the units' definitions differ (the
+    # editions do); its builds (fuzzing) are not the ones to make fast.
+    message(STATUS "KV_PCH: precompiled headers are shared with GCC only; off for ${CMAKE_CXX_COMPILER_ID}")
+    return()
+  endif()
+  get_property(_own GLOBAL PROPERTY KV_BINARY_DIRS)
+  set(_kv_own_sources "")
+  foreach(_dir ${_own})
+    get_property(_s DIRECTORY ${_dir} PROPERTY SOURCE_DIR)
+    list(APPEND _kv_own_sources ${_s})
+  endforeach()
+  _kv_targets_in(${CMAKE_BINARY_DIR} _targets)
+  foreach(_dir ${_own})
+    _kv_targets_in(${_dir} _more)
+    list(APPEND _targets ${_more})
+  endforeach()
+  list(REMOVE_DUPLICATES _targets)
+  set(_keys "")
+  foreach(_t ${_targets})
+    get_target_property(_type ${_t} TYPE)
+    if(NOT _type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY)$")
+      continue()
+    endif()
+    get_target_property(_sources ${_t} SOURCES)
+    list(FILTER _sources INCLUDE REGEX "\\.cpp$")
+    list(LENGTH _sources _units)
+    if(_units EQUAL 0)
+      continue()
+    endif()
+    _kv_link_closure(${_t} _libs _iopts)
+    list(SORT _libs)
+    get_target_property(_opts ${_t} COMPILE_OPTIONS)
+    if(NOT _opts)
+      set(_opts "")
+    endif()
+    list(APPEND _opts ${_iopts})
+    set(_kind LIBRARY)
+    if(_type STREQUAL "EXECUTABLE")
+      set(_kind EXECUTABLE)
+    endif()
+    string(MD5 _key "${_kind}|${_opts}|${_libs}")
+    string(SUBSTRING ${_key} 0 8 _key)
+    if(NOT _key IN_LIST _keys)
+      list(APPEND _keys ${_key})
+      set(_kind_${_key} ${_kind})
+      set(_opts_${_key} ${_opts})
+      set(_libs_${_key} ${_libs})
+      set(_units_${_key} 0)
+      set(_targets_${_key} "")
+    endif()
+    math(EXPR _units_${_key} "${_units_${_key}} + ${_units}")
+    list(APPEND _targets_${_key} ${_t})
+  endforeach()
+  foreach(_key ${_keys})
+    # Building the header costs about as much as parsing it a few times: a
+    # group of a few units gains nothing.
+    if(_units_${_key} LESS 6)
+      continue()
+    endif()
+    set(_owner kv_pch_${_key})
+    set(_headers ${KV_PCH_HEADERS_STD})
+    foreach(_lib ${_libs_${_key}})
+      list(APPEND _headers ${KV_PCH_HEADERS_${_lib}})
+    endforeach()
+    set(_src ${CMAKE_BINARY_DIR}/pch/${_owner}.cpp)
+    if(_kind_${_key} STREQUAL "EXECUTABLE")
+      file(CONFIGURE OUTPUT ${_src} CONTENT "// Builds the shared precompiled header only.\nint main() { return 0; }\n")
+      add_executable(${_owner} EXCLUDE_FROM_ALL ${_src})
+      set_target_properties(${_owner} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/pch)
+    else()
+      file(CONFIGURE OUTPUT ${_src} CONTENT "// Builds the shared precompiled header only.\n")
+      add_library(${_owner} STATIC EXCLUDE_FROM_ALL ${_src})
+    endif()
+    set_target_properties(${_owner} PROPERTIES AUTOMOC OFF AUTORCC OFF AUTOUIC OFF)
+    target_link_libraries(${_owner} PRIVATE ${_libs_${_key}})
+    target_compile_options(${_owner} PRIVATE ${_opts_${_key}})
+    foreach(_h ${_headers})
+      target_precompile_headers(${_owner} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${_h}>")
+    endforeach()
+    foreach(_t ${_targets_${_key}})
+      target_precompile_headers(${_t} REUSE_FROM ${_owner})
+    endforeach()
+    list(LENGTH _targets_${_key} _n)
+    message(STATUS "KV_PCH: ${_owner} (${_kind_${_key}}; ${_libs_${_key}}): ${_n} targets, ${_units_${_key}} units")
   endforeach()
 endfunction()
