@@ -17,20 +17,6 @@ const QString kInitialCaption = QStringLiteral("挂靠标签");
 
 // ---- data source --------------------------------------------------------------------
 
-TField* TDataSet::AddField(const QString& fieldName, const QString& displayLabel) {
-    auto* field = new TField(fieldName, this);
-    field->SetDisplayLabel(displayLabel);
-    FFields.push_back(field);
-    return field;
-}
-
-TField* TDataSet::FindField(const QString& fieldName) const {
-    if (fieldName.isEmpty()) return nullptr;
-    for (TField* field : FFields)
-        if (field->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0) return field;
-    return nullptr;
-}
-
 bool FieldDisplayLabelOf(const QObject* control, QString& label) {
     if (!control) return false;
     const QMetaObject* meta = control->metaObject();

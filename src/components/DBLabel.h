@@ -1,7 +1,7 @@
 // A label that docks itself beside the control it names and, for a data-aware
 // control, can take its caption from the display label of the control's field.
-// Also the small data-aware notion such captions need: a data source naming a
-// data set whose fields have display labels.
+// Also the data source such captions need: it names a data set whose fields have
+// display labels.
 #pragma once
 
 #include <QPointer>
@@ -9,43 +9,10 @@
 
 #include <vector>
 
+#include "platform/ClientDataSet.h"
 #include "platform/StdCtrls.h"
 
 namespace kv {
-
-// A field of a data set as captions see it: its name and the text it is shown
-// under (the name itself until a label is given).
-class TField : public TPersistent {
-    Q_OBJECT
-    Q_PROPERTY(QString FieldName READ FieldName)
-    Q_PROPERTY(QString DisplayLabel READ DisplayLabel WRITE SetDisplayLabel)
-public:
-    TField(const QString& fieldName, QObject* parent) : TPersistent(parent), FFieldName(fieldName) {}
-    QString FieldName() const { return FFieldName; }
-    QString DisplayLabel() const { return FDisplayLabel.isEmpty() ? FFieldName : FDisplayLabel; }
-    void SetDisplayLabel(const QString& text) { FDisplayLabel = text; }
-
-private:
-    QString FFieldName;
-    QString FDisplayLabel;
-};
-
-// The fields of a data set. The forms of this system bind no data, so only the
-// field list is kept: enough for controls and labels that name a field.
-class TDataSet : public TComponent {
-    Q_OBJECT
-public:
-    explicit TDataSet(TComponent* AOwner) : TComponent(AOwner) {}
-
-    // Adds a field (an empty label shows the field's name).
-    TField* AddField(const QString& fieldName, const QString& displayLabel = QString());
-    int FieldCount() const { return static_cast<int>(FFields.size()); }
-    // The field of that name (letter case ignored), or null.
-    TField* FindField(const QString& fieldName) const;
-
-private:
-    std::vector<TField*> FFields;
-};
 
 // What a data-aware control is bound to: a data set (or none).
 class TDataSource : public TComponent {

@@ -125,7 +125,7 @@ private:
     TMavListView* FList;
 };
 
-TMavListView::TMavListView(TComponent* AOwner) : TListView(AOwner) {}
+TMavListView::TMavListView(TComponent* AOwner, TViewStyle style) : TListView(AOwner, style) {}
 
 void TMavListView::KeyDown(std::uint16_t& key, TShiftState shift) {
     TListView::KeyDown(key, shift);
@@ -340,7 +340,8 @@ void TSelectPanel::CreateListControls() {
     FDeleteButton = makeGlyphButton(QStringLiteral("DeleteButton"), 47, 1);
     FClearButton = makeGlyphButton(QStringLiteral("ClearButton"), 4, 2);
 
-    FListView = CreateNamed<TMavListView>(this, QStringLiteral("ListView"));
+    FListView = new TMavListView(this, vsReport);
+    FListView->SetName(QStringLiteral("ListView"));
     FListView->SetBounds(FListView->Left(), FListView->Top(), FListView->Width(), FListPanel->Height());
     FListView->SetCursor(crHandPoint);
     FListView->SetMultiSelect(true);

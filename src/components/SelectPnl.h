@@ -65,7 +65,7 @@ class TMavListView : public TListView {
     Q_OBJECT
     Q_PROPERTY(bool ColumnsAutoSize MEMBER ColumnsAutoSize)
 public:
-    explicit TMavListView(TComponent* AOwner);
+    explicit TMavListView(TComponent* AOwner, TViewStyle style = vsIcon);
 
     // Adds a row (caption values[0], sub-items the rest), creating the columns
     // "Data1", "Data2", ... that are missing, padding every row to the same number

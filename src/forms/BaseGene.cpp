@@ -1,6 +1,7 @@
 #include "forms/BaseGene.h"
 
 #include <QFileInfo>
+#include <QPointer>
 
 #include <exception>
 
@@ -324,7 +325,44 @@ void TfrmBaseGene::PickPhrase(TWinControl* control) {
 }
 
 #if KV_EDITION >= 9
-void TfrmBaseGene::HookDataSetTexts() {}
+void TfrmBaseGene::HookDataSetTexts() {
+    const QPointer<TCodeConverter> converter(KvConverter);
+    if (!converter) return;
+    // The stored text for the interface. A text the translator cannot take is
+    // shown as stored rather than breaking the display that asked for it.
+    auto toInterface = [converter](const QString& text) {
+        if (!converter || text.isEmpty()) return text;
+        try {
+            return QString::fromStdString(converter->ToInterface(Variant(text.toStdString())).ToString());
+        } catch (const std::exception&) {
+            return text;
+        }
+    };
+    for (int i = 0; i < ComponentCount(); ++i) {
+        auto* dataSet = qobject_cast<TClientDataSet*>(Components(i));
+        if (!dataSet) continue;
+        dataSet->DisableControls();
+        for (int f = 0; f < dataSet->FieldCount(); ++f) {
+            TField* field = dataSet->Fields(f);
+            field->SetDisplayLabel(toInterface(field->DisplayLabel()));
+            if (field->DataType() != ftString && field->DataType() != ftMemo) continue;
+            if (!field->OnGetText)
+                field->OnGetText = [toInterface](TField* sender, QString& text, bool) {
+                    text = toInterface(sender->AsString());
+                };
+            if (!field->OnSetText)
+                field->OnSetText = [converter](TField* sender, const QString& text) {
+                    if (!converter) {
+                        sender->SetAsString(text);
+                        return;
+                    }
+                    sender->SetAsString(
+                        QString::fromStdString(converter->FromInterface(Variant(text.toStdString())).ToString()));
+                };
+        }
+        dataSet->EnableControls();
+    }
+}
 #endif
 
 bool TfrmBaseGene::Initialize(const Variant& params) {

@@ -183,9 +183,12 @@ public:
                               const QString& jobKind, const QString& serverClassName, const QString& userID,
                               const QString& companyID, const QString& extName);
 #if KV_EDITION >= 9
-    // The data sets of this platform keep the server's texts as the server sent
-    // them; the dialog converts rows where it reads them (FromServer), so there
-    // are no display handlers to install here.
+    // Every client data set the form owns shows its fields for the interface:
+    // labels converted once, and string and memo fields without handlers of
+    // their own get a display handler (stored text to the interface) and an
+    // entry handler (entered text back). Stored values stay as the server sent
+    // them: code that reads values (FieldByName) converts them where it reads
+    // them, so no text is converted twice.
     virtual void HookDataSetTexts();
 #endif
     // Obtains the host's services and declares the program.

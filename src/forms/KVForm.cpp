@@ -1,9 +1,13 @@
 #include "forms/KVForm.h"
 
+#include <QByteArray>
 #include <QFileInfo>
+#include <QHash>
+#include <QImage>
 #include <QMetaObject>
 
 #include <algorithm>
+#include <mutex>
 
 #include "language/LanguageController.h"
 #include "language/LibRTTI.h"
@@ -83,17 +87,66 @@ void DisabledImage(TBitmap& source, TBitmap& result) {
     canvas->DrawMaskedBrush(0, 0, &mask);
 }
 
+namespace {
+
+// Two-state glyphs already made, by source pixels, transparent colour and the
+// button colours they are drawn in: every dialog turns the same few library
+// glyphs into two-state ones, pixel by pixel.
+class TTwoStateGlyphCache {
+public:
+    static QByteArray Key(const QImage& source, TColor transparent) {
+        QByteArray key(reinterpret_cast<const char*>(source.constBits()), source.sizeInBytes());
+        const QRgb colours[] = {static_cast<QRgb>(transparent), ColorToQColor(clBtnFace).rgb(),
+                                ColorToQColor(clBtnHighlight).rgb(), ColorToQColor(clBtnShadow).rgb()};
+        key.append(reinterpret_cast<const char*>(colours), sizeof colours);
+        key.append(QByteArray::number(source.width()) + 'x' + QByteArray::number(source.height()));
+        return key;
+    }
+    bool Find(const QByteArray& key, QImage& result) {
+        std::lock_guard<std::mutex> lock(FMutex);
+        const auto it = FImages.constFind(key);
+        if (it == FImages.cend()) return false;
+        result = *it;
+        return true;
+    }
+    void Keep(const QByteArray& key, const QImage& image) {
+        std::lock_guard<std::mutex> lock(FMutex);
+        // Bounded: glyphs come from a small library, but nothing promises it.
+        if (FImages.size() >= 256) FImages.clear();
+        FImages.insert(key, image);
+    }
+
+private:
+    std::mutex FMutex;
+    QHash<QByteArray, QImage> FImages;
+};
+
+TTwoStateGlyphCache& TwoStateGlyphs() {
+    static TTwoStateGlyphCache cache;
+    return cache;
+}
+
+}  // namespace
+
 void MakeTwoStateGlyph(TBitmap& glyph) {
+    glyph.SetPixelFormat(pf24bit);
+    const TColor t = glyph.TransparentColor();
+    const QByteArray key = TTwoStateGlyphCache::Key(glyph.Image(), t);
+    QImage made;
+    if (TwoStateGlyphs().Find(key, made)) {
+        glyph.FromQImage(made);
+        return;
+    }
     TBitmap disabled;
     TBitmap copy;
     DisabledImage(glyph, disabled);
     copy.Assign(&glyph);
-    const TColor t = glyph.TransparentColor();
     glyph.SetWidth(glyph.Width() * 2);
     glyph.Canvas()->Brush()->SetColor(t);
     glyph.Canvas()->FillRect(Rect(0, 0, glyph.Width(), glyph.Height()));
     glyph.Canvas()->Draw(0, 0, &copy);
     glyph.Canvas()->Draw(disabled.Width(), 0, &disabled);
+    TwoStateGlyphs().Keep(key, glyph.Image());
 }
 
 TKVForm::TKVForm(TComponent* AOwner) : TForm(AOwner) {

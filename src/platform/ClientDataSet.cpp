@@ -19,7 +19,99 @@ bool SameValue(const Variant& a, const Variant& b) {
 
 }  // namespace
 
-TClientDataSet::TClientDataSet(QObject* owner) : QObject(owner) {}
+// ---- fields --------------------------------------------------------------------------
+
+TField::TField(const QString& fieldName, TDataSet* dataSet, TFieldType type)
+    : TPersistent(dataSet), FFieldName(fieldName), FDataType(type), FDataSet(dataSet) {}
+
+Variant TField::Value() const { return FDataSet ? FDataSet->FieldValue(this) : Variant(); }
+
+void TField::SetValue(const Variant& value) {
+    if (!FDataSet) throw EDatabaseError("field '" + FFieldName.toStdString() + "' has no data set");
+    FDataSet->SetFieldValueOf(this, value);
+}
+
+QString TField::AsString() const { return QString::fromStdString(Value().ToString()); }
+
+void TField::SetAsString(const QString& text) { SetValue(Variant(text.toStdString())); }
+
+QString TField::GetText(bool display) const {
+    if (!OnGetText) return AsString();
+    // A copy: the handler may replace itself.
+    const TFieldGetTextEvent handler = OnGetText;
+    QString text;
+    handler(const_cast<TField*>(this), text, display);
+    return text;
+}
+
+void TField::SetText(const QString& text) {
+    if (!OnSetText) {
+        SetAsString(text);
+        return;
+    }
+    const TFieldSetTextEvent handler = OnSetText;
+    handler(this, text);
+}
+
+// ---- data sets -----------------------------------------------------------------------
+
+TField* TDataSet::AddField(const QString& fieldName, const QString& displayLabel, TFieldType type) {
+    auto* field = new TField(fieldName, this, type);
+    field->SetDisplayLabel(displayLabel);
+    FFields.push_back(field);
+    NotifyDataChanged();
+    return field;
+}
+
+TField* TDataSet::AddDynamicField(const QString& fieldName, TFieldType type) {
+    auto* field = new TField(fieldName, this, type);
+    field->FDynamic = true;
+    FFields.push_back(field);
+    return field;
+}
+
+void TDataSet::RemoveDynamicFields() {
+    std::vector<TField*> kept;
+    for (TField* field : FFields) {
+        if (field->FDynamic)
+            delete field;
+        else
+            kept.push_back(field);
+    }
+    FFields = std::move(kept);
+}
+
+TField* TDataSet::FindField(const QString& fieldName) const {
+    if (fieldName.isEmpty()) return nullptr;
+    for (TField* field : FFields)
+        if (field->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0) return field;
+    return nullptr;
+}
+
+void TDataSet::EnableControls() {
+    if (FDisableCount == 0) return;
+    if (--FDisableCount > 0 || !FChangedWhileDisabled) return;
+    FChangedWhileDisabled = false;
+    emit DataChanged();
+}
+
+void TDataSet::NotifyDataChanged() {
+    if (ControlsDisabled()) {
+        FChangedWhileDisabled = true;
+        return;
+    }
+    emit DataChanged();
+}
+
+Variant TDataSet::FieldValue(const TField*) const { return Variant(); }
+
+void TDataSet::SetFieldValueOf(TField*, const Variant&) {
+    throw EDatabaseError("the data set has no record to change");
+}
+
+// ---- client data set -----------------------------------------------------------------
+
+TClientDataSet::TClientDataSet(TComponent* owner) : TDataSet(owner) {}
 
 void TClientDataSet::SetActive(bool value) {
     if (value == active_) return;
@@ -42,6 +134,9 @@ void TClientDataSet::Close() {
     rows_.clear();
     current_ = 0;
     eof_ = bof_ = true;
+    RemoveDynamicFields();
+    for (int i = 0; i < FieldCount(); ++i) Fields(i)->FColumn = -1;
+    NotifyDataChanged();
 }
 
 void TClientDataSet::LoadRows(const Variant& rows) {
@@ -66,10 +161,50 @@ void TClientDataSet::LoadRows(const Variant& rows) {
         for (int f = firstField; f <= lastField; ++f) record.push_back(rows.At(r, f));
         records.push_back(std::move(record));
     }
+    // The data set's own fields must all be in the answer; nothing changes when
+    // one is missing.
+    std::vector<int> columns;
+    for (int i = 0; i < FieldCount(); ++i) {
+        const TField* field = Fields(i);
+        if (field->FDynamic) continue;
+        int column = -1;
+        for (std::size_t c = 0; c < fields.size() && column < 0; ++c)
+            if (QString::fromStdString(fields[c]).compare(field->FieldName(), Qt::CaseInsensitive) == 0)
+                column = static_cast<int>(c);
+        if (column < 0) throw EDatabaseError("field '" + field->FieldName().toStdString() + "' not found");
+        columns.push_back(column);
+    }
     fields_ = std::move(fields);
     rows_ = std::move(records);
     active_ = true;
+    RemoveDynamicFields();
+    if (FieldCount() == 0) {
+        for (std::size_t c = 0; c < fields_.size(); ++c) {
+            const bool text = rows_.empty() || rows_.front()[c].IsText() || rows_.front()[c].IsEmpty() ||
+                              rows_.front()[c].IsNull();
+            AddDynamicField(QString::fromStdString(fields_[c]), text ? ftString : ftOther)->FColumn =
+                static_cast<int>(c);
+        }
+    } else {
+        for (int i = 0; i < FieldCount(); ++i) Fields(i)->FColumn = columns[static_cast<std::size_t>(i)];
+    }
     First();
+    NotifyDataChanged();
+}
+
+Variant TClientDataSet::FieldValue(const TField* field) const {
+    if (!active_ || !field || field->FColumn < 0 || rows_.empty()) return Variant();
+    return rows_[static_cast<std::size_t>(current_)][static_cast<std::size_t>(field->FColumn)];
+}
+
+void TClientDataSet::SetFieldValueOf(TField* field, const Variant& value) {
+    CheckActive();
+    if (!field || field->FColumn < 0)
+        throw EDatabaseError("field '" + (field ? field->FieldName().toStdString() : std::string()) +
+                             "' is not bound to the data set's rows");
+    if (rows_.empty()) throw EDatabaseError("the data set has no record to change");
+    rows_[static_cast<std::size_t>(current_)][static_cast<std::size_t>(field->FColumn)] = value;
+    NotifyDataChanged();
 }
 
 void TClientDataSet::CheckActive() const {
@@ -134,6 +269,7 @@ void TClientDataSet::SetFieldValue(const std::string& name, const Variant& value
     const int index = RequireField(name);
     if (rows_.empty()) throw EDatabaseError("the data set has no record to change");
     rows_[static_cast<std::size_t>(current_)][static_cast<std::size_t>(index)] = value;
+    NotifyDataChanged();
 }
 
 std::vector<int> TClientDataSet::FieldList(const std::string& names) const {

@@ -92,6 +92,20 @@ TMouseButton MouseButtonOf(Qt::MouseButton b) {
     }
 }
 
+bool SameFont(const TFont& a, const TFont& b) {
+    return a.ToQFont() == b.ToQFont() && a.Color() == b.Color() && a.Charset() == b.Charset() && a.Style() == b.Style();
+}
+
+// The widget already shows the font and text colour (what FontChanged applies).
+bool ShowsFont(const QWidget* widget, const TFont& font) {
+    if (!widget) return true;
+    if (widget->font() != font.ToQFont()) return false;
+    const QPalette& pal = widget->palette();
+    const QColor text = ColorToQColor(font.Color());
+    return pal.color(QPalette::WindowText) == text && pal.color(QPalette::Text) == text &&
+           pal.color(QPalette::ButtonText) == text;
+}
+
 }  // namespace
 
 std::uint16_t QtKeyToVirtualKey(int qtKey) {
@@ -300,6 +314,11 @@ void TControl::SetParentColor(bool on) {
 
 void TControl::ParentColorChanged() {
     if (!FParentColor || !FParent) return;
+    // A child placed in a parent of its own colour changes nothing; resetting the
+    // palette would still resolve it down the whole widget tree.
+    if (FColor == FParent->Color() && FHandle &&
+        FHandle->palette().color(FHandle->backgroundRole()) == ColorToQColor(FColor))
+        return;
     FColor = FParent->Color();
     ColorChanged();
 }
@@ -315,6 +334,9 @@ void TControl::SetParentFont(bool on) {
 
 void TControl::ParentFontChanged() {
     if (!FParentFont || !FParent) return;
+    // Most children are placed in a parent whose font they already show: setting
+    // it again would resolve fonts and palettes down the whole widget tree.
+    if (SameFont(*FFont, *FParent->Font()) && ShowsFont(FHandle, *FFont)) return;
     FFontFromParent = true;
     FFont->Assign(FParent->Font());
     FFontFromParent = false;

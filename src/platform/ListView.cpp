@@ -428,7 +428,8 @@ QSize ImageSize(const TCustomImageList* images, int fallback) {
 
 }  // namespace
 
-TListView::TListView(TComponent* AOwner) : TWinControl(AOwner, NewWidget<TListViewWidget>()) {
+TListView::TListView(TComponent* AOwner, TViewStyle style) : TWinControl(AOwner, NewWidget<TListViewWidget>()) {
+    FViewStyle = style;
     FColumns = new TListColumns(this);
     FItems = new TListItems(this);
     FModel = new TListViewModel(this);

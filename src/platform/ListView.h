@@ -211,7 +211,10 @@ class TListView : public TWinControl {
     Q_PROPERTY(kv::TLVDeletedEvent OnDeletion MEMBER OnDeletion)
     Q_PROPERTY(kv::TLVDeletedEvent OnInsert MEMBER OnInsert)
 public:
-    explicit TListView(TComponent* AOwner);
+    explicit TListView(TComponent* AOwner) : TListView(AOwner, vsIcon) {}
+    // Starts in the given view style, so a report list does not build an icon
+    // view first.
+    TListView(TComponent* AOwner, TViewStyle style);
     ~TListView() override;
 
     TViewStyle ViewStyle() const { return FViewStyle; }

@@ -680,7 +680,8 @@ void TCustomComboBox::Init() {
     ComboBox(this)->setFocusPolicy(Qt::StrongFocus);
     ComboBox(this)->resize(145, 21);
     ComboBox(this)->setMaxVisibleItems(FDropDownCount);
-    FPlainDelegate = ComboBox(this)->itemDelegate();
+    // Qt's own item delegate comes with the drop-down list, which Qt makes on
+    // first need; asking for it now would build the list of every combo box.
     FOwnerDrawDelegate = new TOwnerDrawDelegate<TCustomComboBox>(this, ComboBox(this));
     ApplyStyle();
     connect(FItems, &TStrings::Changed, this, Guarded(this, [this] { ItemsChanged(); }));
@@ -801,8 +802,13 @@ void TCustomComboBox::ApplyStyle() {
         disconnect(edit, &QLineEdit::textEdited, this, nullptr);
         connect(edit, &QLineEdit::textEdited, this, Guarded(this, [this] { UserEdited(); }));
     }
-    QAbstractItemDelegate* delegate = IsOwnerDrawn() ? FOwnerDrawDelegate : FPlainDelegate.data();
-    if (delegate && ComboBox(this)->itemDelegate() != delegate) ComboBox(this)->setItemDelegate(delegate);
+    if (IsOwnerDrawn()) {
+        // Qt's delegate is kept for a return to a plain style.
+        if (!FPlainDelegate) FPlainDelegate = ComboBox(this)->itemDelegate();
+        if (ComboBox(this)->itemDelegate() != FOwnerDrawDelegate) ComboBox(this)->setItemDelegate(FOwnerDrawDelegate);
+    } else if (FPlainDelegate && ComboBox(this)->itemDelegate() != FPlainDelegate) {
+        ComboBox(this)->setItemDelegate(FPlainDelegate);
+    }
 }
 
 void TCustomComboBox::ApplyEditLimits() {

@@ -2,6 +2,9 @@
 // the daemon over TCP, and over hand-made provider answers.
 #include <QTemporaryDir>
 
+#include <initializer_list>
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include "AppServerTestSupport.h"
@@ -138,6 +141,118 @@ TEST(ClientDataSet, RefusesWhatItCannotUse) {
     };
     for (const Case& c : malformed) EXPECT_THROW(set.LoadRows(c.rows), EDatabaseError) << c.what;
     EXPECT_FALSE(set.Active());
+}
+
+// Rows [NAME, NOTE, AMOUNT] with a header.
+Variant PayRows(std::initializer_list<std::tuple<const char*, const char*, double>> records) {
+    Variant rows = Variant::Array2(0, static_cast<int>(records.size()), 0, 2);
+    rows.At(0, 0) = Variant("NAME");
+    rows.At(0, 1) = Variant("NOTE");
+    rows.At(0, 2) = Variant("AMOUNT");
+    int r = 1;
+    for (const auto& [name, note, amount] : records) {
+        rows.At(r, 0) = Variant(name);
+        rows.At(r, 1) = Variant(note);
+        rows.At(r, 2) = Variant(amount);
+        ++r;
+    }
+    return rows;
+}
+
+// Fields given before opening are bound by name and kept across Close and Open;
+// their text reads the current record; entered text is stored there.
+TEST(ClientDataSet, PersistentFieldsFollowTheCurrentRecord) {
+    TClientDataSet set;
+    TField* name = set.AddField(QStringLiteral("name"), QStringLiteral("Employee"));
+    TField* amount = set.AddField(QStringLiteral("AMOUNT"), QString(), ftOther);
+    EXPECT_TRUE(name->Value().IsEmpty()) << "closed: no value";
+    set.LoadRows(PayRows({{"Ann", "n1", 1.5}, {"Bob", "n2", 2.0}}));
+    ASSERT_EQ(set.FieldCount(), 2) << "no fields are added beside the data set's own";
+    EXPECT_EQ(name->Text(), QStringLiteral("Ann"));
+    EXPECT_EQ(name->DisplayLabel(), QStringLiteral("Employee"));
+    EXPECT_EQ(amount->DisplayLabel(), QStringLiteral("AMOUNT")) << "no label: the name";
+    set.Next();
+    EXPECT_EQ(name->DisplayText(), QStringLiteral("Bob"));
+    EXPECT_DOUBLE_EQ(amount->Value().ToDouble(), 2.0);
+    name->SetText(QStringLiteral("Cy"));
+    EXPECT_EQ(set.FieldByName("NAME").ToString(), "Cy");
+    set.Close();
+    EXPECT_EQ(set.FindField(QStringLiteral("NAME")), name) << "kept across Close";
+    EXPECT_TRUE(name->Value().IsEmpty());
+    EXPECT_THROW(name->SetText(QStringLiteral("x")), EDatabaseError);
+    set.LoadRows(PayRows({{"Dee", "n3", 3.0}}));
+    EXPECT_EQ(name->Text(), QStringLiteral("Dee"));
+}
+
+// An answer without one of the data set's fields is refused and changes nothing.
+TEST(ClientDataSet, AnAnswerLackingAFieldIsRefusedWhole) {
+    TClientDataSet set;
+    TField* name = set.AddField(QStringLiteral("NAME"));
+    set.LoadRows(PayRows({{"Ann", "n1", 1.5}}));
+    set.AddField(QStringLiteral("BONUS"));
+    try {
+        set.LoadRows(PayRows({{"Zed", "z", 9.0}}));
+        FAIL() << "an answer without BONUS was taken";
+    } catch (const EDatabaseError& e) {
+        EXPECT_NE(std::string(e.what()).find("BONUS"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(name->Text(), QStringLiteral("Ann")) << "the rows in hand stay";
+}
+
+// Without fields of its own the data set makes one per column when it opens
+// (text columns as string fields) and drops them at Close.
+TEST(ClientDataSet, DynamicFieldsComeAndGoWithTheRows) {
+    TClientDataSet set;
+    set.LoadRows(PayRows({{"Ann", "n1", 1.5}}));
+    ASSERT_EQ(set.FieldCount(), 3);
+    EXPECT_EQ(set.FindField(QStringLiteral("note"))->DataType(), ftString);
+    EXPECT_EQ(set.FindField(QStringLiteral("AMOUNT"))->DataType(), ftOther);
+    EXPECT_EQ(set.FindField(QStringLiteral("NAME"))->Text(), QStringLiteral("Ann"));
+    set.Close();
+    EXPECT_EQ(set.FieldCount(), 0);
+    set.LoadRows(PayRows({{"Bob", "n2", 2.0}}));
+    EXPECT_EQ(set.FieldCount(), 3) << "made again, not twice";
+}
+
+// Handlers make the text shown and take the text entered; the stored value
+// itself is what FieldByName and Value give.
+TEST(ClientDataSet, TextHandlersStandBetweenDisplayAndStoredValue) {
+    TClientDataSet set;
+    TField* note = set.AddField(QStringLiteral("NOTE"), QString(), ftMemo);
+    std::vector<bool> asked;
+    note->OnGetText = [&asked](TField* sender, QString& text, bool display) {
+        asked.push_back(display);
+        text = QStringLiteral("<") + sender->AsString() + QStringLiteral(">");
+    };
+    note->OnSetText = [](TField* sender, const QString& text) { sender->SetAsString(text.toUpper()); };
+    set.LoadRows(PayRows({{"Ann", "memo", 1.0}}));
+    EXPECT_EQ(note->DisplayText(), QStringLiteral("<memo>"));
+    EXPECT_EQ(note->Text(), QStringLiteral("<memo>"));
+    EXPECT_EQ(asked, (std::vector<bool>{true, false}));
+    note->SetText(QStringLiteral("typed"));
+    EXPECT_EQ(set.FieldByName("NOTE").ToString(), "TYPED");
+    EXPECT_EQ(note->AsString(), QStringLiteral("TYPED"));
+}
+
+// Changes while controls are held reach the display once, when the last hold ends.
+TEST(ClientDataSet, HeldControlsHearOfChangesOnceAtTheEnd) {
+    TClientDataSet set;
+    TField* name = set.AddField(QStringLiteral("NAME"));
+    set.LoadRows(PayRows({{"Ann", "n", 1.0}}));
+    int changes = 0;
+    QObject::connect(&set, &TDataSet::DataChanged, [&changes] { ++changes; });
+    set.DisableControls();
+    set.DisableControls();
+    name->SetText(QStringLiteral("A"));
+    name->SetText(QStringLiteral("B"));
+    set.EnableControls();
+    EXPECT_EQ(changes, 0) << "still held once";
+    set.EnableControls();
+    EXPECT_EQ(changes, 1);
+    set.EnableControls();  // one too many: no effect
+    EXPECT_FALSE(set.ControlsDisabled());
+    name->SetText(QStringLiteral("C"));
+    EXPECT_EQ(changes, 2);
 }
 
 }  // namespace
