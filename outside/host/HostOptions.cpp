@@ -10,6 +10,10 @@ namespace kv::host {
 namespace {
 
 constexpr const char* kDefaultProgram = "HRWR07";
+// The modes a host request has: 0 check, 1 submit, 2 quiet submit, 3 design, 4 query.
+constexpr int kLastMode = 4;
+// A queued job gets at most this long to appear.
+constexpr int kMaxWaitReportSeconds = 3600;
 
 QString AbsoluteOrEmpty(const QString& path) { return path.isEmpty() ? path : QFileInfo(path).absoluteFilePath(); }
 
@@ -48,6 +52,16 @@ std::optional<HostOptions> ParseHostOptions(const QStringList& arguments) {
         "file");
     const QCommandLineOption mode("mode", "The request's Mode (0 check, 1 submit, 2 quiet submit, 3 design, 4 query).",
                                   "n");
+    const QCommandLineOption set(
+        "set",
+        "Before the request, put VALUE into the dialog's control NAME (\"sp03.BeginEdit\" for a component's own "
+        "control): its ItemIndex, Checked or Text. Repeatable; needs --mode; the request then names these controls.",
+        "NAME=VALUE");
+    const QCommandLineOption waitReport(
+        "wait-report",
+        "When the session queued a job, wait up to this many seconds for the application server to run it and print "
+        "its report files (default 0: no wait).",
+        "seconds");
     const QCommandLineOption screenshot("screenshot",
                                         "Save the work-center window as PNG; the dialog goes to <name>-dialog.png.",
                                         "file");
@@ -59,8 +73,8 @@ std::optional<HostOptions> ParseHostOptions(const QStringList& arguments) {
         "file");
     const QCommandLineOption credentialStdin("credential-stdin",
                                              "Sign in as --user with the credential read from standard input.");
-    parser.addOptions({help, version, plugin, program, user, company, db, headless, notices, request, mode, screenshot, outcome,
-                       install, credentialFile, credentialStdin});
+    parser.addOptions({help, version, plugin, program, user, company, db, headless, notices, request, mode, set, waitReport,
+                       screenshot, outcome, install, credentialFile, credentialStdin});
 
     if (!parser.parse(arguments)) {
         std::cerr << "kvhost: " << parser.errorText().toStdString() << "\n";
@@ -77,6 +91,39 @@ std::optional<HostOptions> ParseHostOptions(const QStringList& arguments) {
     if (!modeOk) {
         std::cerr << "kvhost: --mode wants an integer, not " << parser.value(mode).toStdString() << "\n";
         return std::nullopt;
+    }
+    if (modeValue && (*modeValue < 0 || *modeValue > kLastMode)) {
+        std::cerr << "kvhost: --mode " << *modeValue << " is no request mode (0 check, 1 submit, 2 quiet submit, "
+                  << "3 design, 4 query)\n";
+        return std::nullopt;
+    }
+    QList<DialogSetting> settings;
+    for (const QString& text : parser.values(set)) {
+        QString error;
+        const std::optional<DialogSetting> setting = ParseDialogSetting(text, &error);
+        if (!setting) {
+            std::cerr << "kvhost: " << error.toStdString() << "\n";
+            return std::nullopt;
+        }
+        settings << *setting;
+    }
+    if (!settings.isEmpty() && !modeValue) {
+        std::cerr << "kvhost: --set needs the --mode of the request that follows it\n";
+        return std::nullopt;
+    }
+    if (!settings.isEmpty() && parser.isSet(request)) {
+        std::cerr << "kvhost: --set and --request exclude each other (the request names the controls --set fills)\n";
+        return std::nullopt;
+    }
+    int waitSeconds = 0;
+    if (parser.isSet(waitReport)) {
+        bool ok = false;
+        waitSeconds = parser.value(waitReport).toInt(&ok);
+        if (!ok || waitSeconds < 0 || waitSeconds > kMaxWaitReportSeconds) {
+            std::cerr << "kvhost: --wait-report wants seconds from 0 to " << kMaxWaitReportSeconds << ", not "
+                      << parser.value(waitReport).toStdString() << "\n";
+            return std::nullopt;
+        }
     }
 
     if (parser.isSet(credentialFile) && parser.isSet(credentialStdin)) {
@@ -99,6 +146,8 @@ std::optional<HostOptions> ParseHostOptions(const QStringList& arguments) {
     options.Notices = parser.isSet(notices);
     options.RequestFile = AbsoluteOrEmpty(parser.value(request));
     options.Mode = modeValue;
+    options.Settings = settings;
+    options.WaitReportSeconds = waitSeconds;
     options.ScreenshotPath = AbsoluteOrEmpty(parser.value(screenshot));
     options.OutcomePath = AbsoluteOrEmpty(parser.value(outcome));
     options.InstallDir = AbsoluteOrEmpty(parser.value(install));

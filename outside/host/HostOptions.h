@@ -6,6 +6,8 @@
 
 #include <optional>
 
+#include "DialogValues.h"
+
 namespace kv::host {
 
 struct HostOptions {
@@ -26,7 +28,13 @@ struct HostOptions {
     // A host request applied after an accepted Initialize: a JSON file holding
     // [Mode, [IsScheme, [entries, data]]], and/or the Mode alone.
     QString RequestFile;
-    std::optional<int> Mode;
+    std::optional<int> Mode;  // 0 to 4
+    // Values put into the dialog's controls before the request, which then names
+    // those controls (DialogValues.h); needs Mode, excludes RequestFile.
+    QList<DialogSetting> Settings;
+    // After a session that queued a job (ResultCode 1): how long to wait for the
+    // application server to run it and leave its report; 0 does not wait.
+    int WaitReportSeconds = 0;
     // PNG of the work-center window; the plug-in's dialog goes beside it.
     QString ScreenshotPath;
     // The session's transcript, also written here.

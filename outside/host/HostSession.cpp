@@ -78,7 +78,10 @@ SessionOutcome HostSession::Run(const Identity& identity, std::int32_t hostWindo
         if (outcome_.Status == 0) {
             DescribeProgram(*controller);
             if (plan.Show == FormShowing::Briefly) ShowBriefly(*controller);
-            if (plan.Request) ApplyRequest(*controller, *plan.Request);
+            if (plan.Request) {
+                if (plan.BeforeRequest) plan.BeforeRequest(*controller);
+                ApplyRequest(*controller, *plan.Request);
+            }
             if (plan.Show == FormShowing::Modal && !controller->IsFormFreed()) ShowModal(*controller);
         }
     } catch (const std::exception& e) {

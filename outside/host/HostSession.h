@@ -41,6 +41,9 @@ enum class FormShowing {
 struct SessionPlan {
     FormShowing Show = FormShowing::None;
     std::optional<Variant> Request;  // applied after an accepted Initialize
+    // Called just before the request is applied; what it raises fails the session
+    // and the request is not applied.
+    std::function<void(TDLLBaseController&)> BeforeRequest;
     // Called when the plug-in reports its form shown; what it raises is logged.
     std::function<void(TDLLBaseController&)> FormShown;
 };

@@ -6,8 +6,11 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <set>
+#include <string>
 
 #include "DemoInstallation.h"
+#include "DialogValues.h"
 #include "HostLog.h"
 #include "HostOptions.h"
 #include "HostRequest.h"
@@ -16,9 +19,11 @@
 #include "HostSignIn.h"
 #include "NoticesView.h"
 #include "ProgramRunner.h"
+#include "ReportRuns.h"
 #include "WorkCenter.h"
 #include "WorkCenterDirectory.h"
 #include "WorkCenterWindow.h"
+#include "kv/ReportFiles.h"
 
 namespace {
 
@@ -73,7 +78,8 @@ bool PrepareSetup(const HostOptions& options, HostLog& log, HostSetup& setup) {
     }
     // Before any plug-in is loaded: its connection reads the sign-in when it opens.
     if (!SignInForPlugIns(options, std::cin, log)) return false;
-    setup.Request = BuildHostRequest(options.RequestFile, options.Mode, &error);
+    if (!options.Settings.isEmpty()) setup.Request = SettingsRequest(*options.Mode, options.Settings);
+    else setup.Request = BuildHostRequest(options.RequestFile, options.Mode, &error);
     if (!error.isEmpty()) {
         Report(log, QStringLiteral("error: ") + error);
         return false;
@@ -92,10 +98,27 @@ Identity GivenIdentity(const HostOptions& options) { return {options.UserID, opt
 SessionPlan HeadlessPlan(const HostSetup& setup, const HostLog& log) {
     SessionPlan plan;
     plan.Request = setup.Request;
+    const QString dialogShot =
+        setup.Options.ScreenshotPath.isEmpty() ? QString() : DialogImagePath(setup.Options.ScreenshotPath);
+    if (!setup.Options.Settings.isEmpty()) {
+        // The dialog is filled as a user finds it: shown once, so that what its
+        // show handler sets up is there before the values go in.
+        plan.Show = FormShowing::Briefly;
+        plan.BeforeRequest = [&setup, &log, dialogShot](kv::TDLLBaseController& controller) {
+            ApplyDialogSettings(controller.GetHandle(), setup.Options.Settings);
+            for (const DialogSetting& setting : setup.Options.Settings)
+                Report(log, QStringLiteral("set %1=%2").arg(setting.Path, setting.Value));
+            if (dialogShot.isEmpty()) return;
+            QString error;
+            if (SaveWindowImage(controller.GetHandle(), dialogShot, &error))
+                Report(log, QStringLiteral("screenshot: ") + dialogShot + QStringLiteral(" (filled)"));
+            else Report(log, QStringLiteral("screenshot of the filled dialog: ") + error);
+        };
+    }
     if (setup.Options.ScreenshotPath.isEmpty()) return plan;
     // Shown for a moment so that there is a picture of it; nobody works with it.
     plan.Show = FormShowing::Briefly;
-    const QString path = DialogImagePath(setup.Options.ScreenshotPath);
+    const QString path = dialogShot;
     plan.FormShown = [path, &log](kv::TDLLBaseController& controller) {
         QString error;
         if (SaveWindowImage(controller.GetHandle(), path, &error)) Report(log, QStringLiteral("screenshot: ") + path);
@@ -121,6 +144,34 @@ void SaveHeadlessPicture(const HostSetup& setup, const ProgramRunner& runner, Ho
     else Report(log, QStringLiteral("screenshot: ") + error);
 }
 
+// What a request left: the report runs that appeared in the report folder while
+// the session ran (a direct query, a design run), and for a queued job its
+// number and, when asked to wait, its run once the application server made it.
+void ReportRunsOfSession(const HostSetup& setup, const HostLog& log, const std::string& folder,
+                         const std::set<std::string>& before, const SessionOutcome& outcome) {
+    int files = 0;
+    for (const std::string& stem : ReportRunStems(folder)) {
+        if (before.count(stem)) continue;
+        for (const QString& file : ReportRunFiles(folder, stem)) {
+            Report(log, QStringLiteral("report: ") + file);
+            ++files;
+        }
+    }
+    if (files == 0) Report(log, QStringLiteral("report: none in ") + QString::fromStdString(folder));
+    if (outcome.ResultCode != 1 || !outcome.ResultData.IsText()) return;
+    const std::string jobNo = outcome.ResultData.ToString();
+    Report(log, QStringLiteral("job: ") + QString::fromStdString(Printable(jobNo)));
+    const int seconds = setup.Options.WaitReportSeconds;
+    if (seconds <= 0 || jobNo.empty()) return;
+    const std::string stem = WaitForJobRun(folder, jobNo, seconds * 1000);
+    if (stem.empty()) {
+        Report(log, QStringLiteral("job %1: no report within %2 s").arg(QString::fromStdString(Printable(jobNo))).arg(seconds));
+        return;
+    }
+    for (const QString& file : ReportRunFiles(folder, stem))
+        Report(log, QStringLiteral("job %1 report: %2").arg(QString::fromStdString(Printable(jobNo)), file));
+}
+
 int RunHeadless(const HostSetup& setup, HostLog& log) {
     QStringList transcript;
     if (!setup.Options.ScreenshotPath.isEmpty())
@@ -129,9 +180,12 @@ int RunHeadless(const HostSetup& setup, HostLog& log) {
     settings.Unattended = true;
     const ProgramRunner runner(settings, log);
     const Identity identity = ChooseIdentity(setup.Directory, GivenIdentity(setup.Options));
+    const std::string reportFolder = kv::ReportFolder();
+    const std::set<std::string> runsBefore = ReportRunStems(reportFolder);
     // No host window: nothing of the host's is on screen for the form to repaint.
     const SessionOutcome outcome = runner.Run(runner.ModulePath(setup.Directory, setup.Options.ProgramCode), identity,
                                               0, HeadlessPlan(setup, log));
+    if (setup.Request) ReportRunsOfSession(setup, log, reportFolder, runsBefore, outcome);
     if (!setup.Options.ScreenshotPath.isEmpty()) SaveHeadlessPicture(setup, runner, log, transcript, outcome);
     return outcome.ExitCode;
 }
@@ -189,11 +243,17 @@ int main(int argc, char* argv[]) {
 
     const auto options = ParseHostOptions(arguments);
     if (!options) return kExitUsage;
+    if (!options->Settings.isEmpty() && !options->Headless && !NoDisplay()) {
+        // The window's Run shows the dialog to a user, who fills it.
+        std::cerr << "kvhost: --set fills the dialog of a headless run only (add --headless)\n";
+        return kExitUsage;
+    }
     HostLog log;
     log.AddStream(std::cout);
     HostSetup setup;
     if (!PrepareSetup(*options, log, setup)) return kExitUsage;
     if ((options->Headless || NoDisplay()) && options->Notices) return ShowNoticesHeadless(setup, log);
     if (options->Headless || NoDisplay()) return RunHeadless(setup, log);
+
     return RunWindow(app, setup, log);
 }
