@@ -48,7 +48,6 @@ namespace {
 using bench::Drain;
 using bench::PaintOnce;
 
-using Clock = std::chrono::steady_clock;
 
 struct Host {
     e2e::LoadedModule Module;
@@ -184,8 +183,6 @@ QDialog* NewMirrorDialog() {
 }
 
 // ---- the two measurements -------------------------------------------------------------
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 void BM_PayrollDialogOpen(benchmark::State& state) {
     int widgets = 0;

@@ -762,7 +762,9 @@ TEST_F(SchemeTest, ToolButtonStepsThroughTheFourViewStyles) {
         EXPECT_EQ(form->lstCondition->ViewStyle(), style);
         EXPECT_TRUE(item->Checked());
         for (TMenuItem* other : {form->N7, form->N8, form->N9, form->N10})
-            if (other != item) EXPECT_FALSE(other->Checked());
+            if (other != item) {
+                EXPECT_FALSE(other->Checked());
+            }
     }
     // The menu items set their style directly.
     form->N9->Click();

@@ -150,7 +150,7 @@ TEST(RecipientsXml, AHugeListIsBounded) {
 TEST(DefaultRecipients, NamesTheUserAsAPortalUserNotifiedByMessage) {
     EXPECT_EQ(DefaultRecipientsXml("796"), kDecl + R"(<Root><R1 ID="796" Name="" Type="5" Msg="YNN"/></Root>)");
     // A user ID with XML's special characters still gives a well-formed list that names it.
-    for (const QString id : {QStringLiteral("a&b"), QStringLiteral("x\"y"), QStringLiteral("<R2 ID='z'/>"),
+    for (const QString& id : {QStringLiteral("a&b"), QStringLiteral("x\"y"), QStringLiteral("<R2 ID='z'/>"),
                              QStringLiteral("q\"/><R2 ID=\"injected")}) {
         SCOPED_TRACE(id.toStdString());
         const QString xml = DefaultRecipientsXml(id);

@@ -94,17 +94,23 @@ TEST_F(BaseRptTest, RunButtonsFollowServerKindPeriodAndLock) {
     form->ApplyRunButtonStates();
     EXPECT_FALSE(form->btnQuery->Enabled());
     EXPECT_FALSE(form->btnDesign->Enabled());
-    if (form->btnWebDesign) EXPECT_TRUE(form->btnWebDesign->Enabled());
+    if (form->btnWebDesign) {
+        EXPECT_TRUE(form->btnWebDesign->Enabled());
+    }
     form->SetInProcess(true);
     // Periodic mode runs nothing at once; releasing it brings the states back.
     PressPeriod(form, true);
     EXPECT_FALSE(form->btnQuery->Enabled());
     EXPECT_FALSE(form->btnDesign->Enabled());
-    if (form->btnWebDesign) EXPECT_FALSE(form->btnWebDesign->Enabled());
+    if (form->btnWebDesign) {
+        EXPECT_FALSE(form->btnWebDesign->Enabled());
+    }
     PressPeriod(form, false);
     EXPECT_TRUE(form->btnQuery->Enabled());
     EXPECT_TRUE(form->btnDesign->Enabled());
-    if (form->btnWebDesign) EXPECT_TRUE(form->btnWebDesign->Enabled());
+    if (form->btnWebDesign) {
+        EXPECT_TRUE(form->btnWebDesign->Enabled());
+    }
     Drain();
 
     // The program table locks the direct query alone (edition 9).
@@ -503,7 +509,9 @@ TEST_F(BaseRptTest, HostModesRunAndClose) {
         form->RunHostCommand(c.mode);
         EXPECT_EQ(Exists(ReportPath("HRWR070001A", ReportFileKind::Pdf)), c.queryRan);
         EXPECT_EQ(fake->Requests, c.designRan ? 1 : 0);
-        if (!form.isNull()) EXPECT_EQ(form->ResultCode(), c.designRan ? 1 : 0);
+        if (!form.isNull()) {
+            EXPECT_EQ(form->ResultCode(), c.designRan ? 1 : 0);
+        }
         Drain();
         EXPECT_TRUE(form.isNull());
     }

@@ -79,7 +79,9 @@ protected:
         const std::string folder = Root() + "/srv/";
         QDir().mkpath(Q(folder));
         QFile::remove(Q(folder) + u"HRWR07S.so"_s);
-        if (present) ASSERT_TRUE(QFile::copy(QStringLiteral(KV_PAYROLL_SERVER_MODULE), Q(folder) + u"HRWR07S.so"_s));
+        if (present) {
+            ASSERT_TRUE(QFile::copy(QStringLiteral(KV_PAYROLL_SERVER_MODULE), Q(folder) + u"HRWR07S.so"_s));
+        }
         WriteFile(Root() + "/app/VornikS.ini", "[WorkDLLPath]\na=" + folder + "\n");
     }
 
