@@ -151,10 +151,16 @@ const char* kv::test::SourceDir() { return "@CMAKE_SOURCE_DIR@"; }
   # sanitizer reports keep file and line, objects shrink by half and compile and
   # link faster. A Debug build keeps full debug information for stepping.
   target_compile_options(${name} PRIVATE -O0 $<$<CONFIG:RelWithDebInfo>:-g1>)
+  set(_env "QT_QPA_PLATFORM=offscreen;KV_BIN_DIR=${_bin}")
+  if(KV_SANITIZE)
+    # Leaks inside system libraries (font configuration, Qt's PDF engine) are not
+    # ours to mend; the list names only those, so a leak of ours still fails.
+    list(APPEND _env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
+  endif()
   gtest_discover_tests(${name}
     TEST_PREFIX "${_prefix}"
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KV_BIN_DIR=${_bin}" TIMEOUT 120)
+    PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 120)
 endfunction()
 
 # kv_edition_layout(<edition> <targets...>): links the edition-independent

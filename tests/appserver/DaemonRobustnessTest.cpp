@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "AppServerTestSupport.h"
+#include "Sanitizer.h"
 #include "ReportCounterStore.h"
 #include "ServerProfile.h"
 #include "dmReportCounter.h"
@@ -273,7 +274,9 @@ TEST_F(DaemonTest, AClientThatDoesNotReadIsNotReadFrom) {
     client->Send(pipelined);  // 200 replies of 800 KB each: 160 MB if all were made
     std::this_thread::sleep_for(std::chrono::seconds(3));
     const long long grown = daemon_->ResidentKiB() - before;
-    EXPECT_LT(grown, 48 * 1024) << "KiB the daemon grew by";
+    // 160 MB if every reply were made. The sanitizer keeps freed memory in
+    // quarantine, so a bounded daemon shows more there.
+    EXPECT_LT(grown, (test::kUnderAddressSanitizer ? 96 : 48) * 1024) << "KiB the daemon grew by";
     ExpectServing();
 }
 

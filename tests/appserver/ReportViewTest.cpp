@@ -26,6 +26,7 @@
 #include "HttpRequest.h"
 #include "ReportViewPage.h"
 #include "ReportViewServer.h"
+#include "Sanitizer.h"
 #include "TestSupport.h"
 #include "kv/Automation.h"
 #include "kv/ReportFiles.h"
@@ -56,6 +57,13 @@ TEST(HttpRequestReader, ReadsAStrictRequestHead) {
     EXPECT_EQ(ParseHttpRequest("HEAD / HTTP/1.0\r\n\r\n").state, HttpParseState::Complete);
 }
 
+// A request whose target holds a NUL byte: the length comes from the literal
+// itself, as a C string would stop at the NUL.
+std::string NulInTheLine() {
+    static constexpr char bytes[] = "GET /\0 HTTP/1.1\r\nHost: x\r\n\r\n";
+    return std::string(bytes, sizeof bytes - 1);
+}
+
 TEST(HttpRequestReader, RefusesWhatIsNotStrictHttp) {
     HttpLimits small;
     small.maxHeadBytes = 256;
@@ -82,7 +90,7 @@ TEST(HttpRequestReader, RefusesWhatIsNotStrictHttp) {
         {"header without name", "GET / HTTP/1.1\r\nHost: x\r\n: y\r\n\r\n", HttpParseState::Bad, 400},
         {"space in a name", "GET / HTTP/1.1\r\nHost : x\r\n\r\n", HttpParseState::Bad, 400},
         {"control in a value", std::string("GET / HTTP/1.1\r\nHost: x\x01y\r\n\r\n"), HttpParseState::Bad, 400},
-        {"NUL in the line", std::string("GET /\0 HTTP/1.1\r\nHost: x\r\n\r\n", 30), HttpParseState::Bad, 400},
+        {"NUL in the line", NulInTheLine(), HttpParseState::Bad, 400},
         {"a body", "GET / HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\n", HttpParseState::Bad, 400},
         {"chunked", "GET / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n", HttpParseState::Bad, 400},
         {"two lengths", "GET / HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\nContent-Length: 0\r\n\r\n",
@@ -391,7 +399,9 @@ TEST_F(ReportViewServerTest, AClientThatDoesNotTakeItsAnswerLosesItsPlace) {
     WritePage(kRun, large + "</body></html>");
     ReportViewOptions options = Options();
     options.maxConnections = 1;
-    options.writeTimeoutMs = 300;
+    // The silent reader must be dropped, a reading one never: under the
+    // sanitizer the reading client is several times slower.
+    options.writeTimeoutMs = test::kUnderAddressSanitizer ? 1500 : 300;
     TReportViewThread page(options);
     ASSERT_TRUE(page.Listening());
 
@@ -407,7 +417,7 @@ TEST_F(ReportViewServerTest, AClientThatDoesNotTakeItsAnswerLosesItsPlace) {
     ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(StatusOf(Fetch(page.Port(), Request(Target(kRun)))), 503);
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * options.writeTimeoutMs));
     ::close(fd);
     // The silent reader was dropped: its place is free, and the next one gets the page whole.
     const std::string answer = Fetch(page.Port(), Request(Target(kRun)));
