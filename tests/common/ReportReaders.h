@@ -11,12 +11,24 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <pugixml.hpp>
 #include <string>
 #include <vector>
 
 namespace kv::test {
+
+// "1,234.56": the amount as the report prints it, written by the tests rather
+// than taken from the module.
+inline std::string Money(long long cents) {
+    std::string whole = std::to_string(std::llabs(cents) / 100);
+    for (int at = static_cast<int>(whole.size()) - 3; at > 0; at -= 3) whole.insert(static_cast<std::size_t>(at), ",");
+    char tail[8];
+    std::snprintf(tail, sizeof tail, ".%02lld", std::llabs(cents) % 100);
+    return (cents < 0 ? "-" : "") + whole + tail;
+}
 
 inline std::string ZipEntryText(const std::string& archive, const char* entry) {
     int error = 0;

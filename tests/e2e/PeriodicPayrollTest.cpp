@@ -23,6 +23,7 @@
 #include "JobRunner.h"
 #include "NoticesView.h"
 #include "ReportCounterStore.h"
+#include "ReportReaders.h"
 #include "dmReportCounter.h"
 #include "kv/ReportFiles.h"
 #include "kv/Wire.h"
@@ -41,14 +42,7 @@ private:
     QDateTime now_;
 };
 
-// "1,234.56", written here rather than taken from the module.
-std::string Money(long long cents) {
-    std::string whole = std::to_string(std::llabs(cents) / 100);
-    for (int at = static_cast<int>(whole.size()) - 3; at > 0; at -= 3) whole.insert(static_cast<std::size_t>(at), ",");
-    char tail[8];
-    std::snprintf(tail, sizeof tail, ".%02lld", std::llabs(cents) % 100);
-    return (cents < 0 ? "-" : "") + whole + tail;
-}
+using test::Money;
 
 // What the report's grand totals must say for a pay month, one per currency,
 // from the sample database by the test's own query: every company, department

@@ -81,14 +81,7 @@ std::string MainTable(const std::string& jobNo, int layout) {
     return ReportMainTable("HRWR07", jobNo, ReportKeyOf(jobNo), layout == 1 ? "A" : "B");
 }
 
-// "1,234.56", written here rather than taken from the module.
-std::string Money(long long cents) {
-    std::string whole = std::to_string(std::llabs(cents) / 100);
-    for (int at = static_cast<int>(whole.size()) - 3; at > 0; at -= 3) whole.insert(static_cast<std::size_t>(at), ",");
-    char tail[8];
-    std::snprintf(tail, sizeof tail, ".%02lld", std::llabs(cents) % 100);
-    return (cents < 0 ? "-" : "") + whole + tail;
-}
+using test::Money;
 
 class PayrollModuleTest : public ::testing::Test {
 protected:
