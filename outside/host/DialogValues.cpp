@@ -8,29 +8,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include "PluginObjects.h"
+
 namespace kv::host {
 
 namespace {
-
-QObject* ControlOf(const QWidget* widget) {
-    return widget ? widget->property("kvControl").value<QObject*>() : nullptr;
-}
-
-QWidget* WidgetOf(const QObject* control) {
-    if (!control) return nullptr;
-    for (QWidget* w : QApplication::allWidgets())
-        if (ControlOf(w) == control) return w;
-    return nullptr;
-}
-
-// The control named `name` shown inside root's widget.
-QObject* FindControl(const QObject* root, const QString& name) {
-    QWidget* top = WidgetOf(root);
-    if (!top) return nullptr;
-    for (QWidget* w : top->findChildren<QWidget*>())
-        if (QObject* c = ControlOf(w); c && c->objectName().compare(name, Qt::CaseInsensitive) == 0) return c;
-    return nullptr;
-}
 
 bool HasProperty(const QObject& object, const char* name) { return object.property(name).isValid(); }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "HostSession.h"
+#include "PluginObjects.h"
 
 namespace kv::host {
 
@@ -15,19 +16,6 @@ namespace {
 
 // The plug-in's modal result that ends a run as cancelled.
 constexpr int kCancelled = 2;
-
-QObject* ControlOf(const QWidget* widget) {
-    return widget ? widget->property("kvControl").value<QObject*>() : nullptr;
-}
-
-// Whether the object's class or a base of it has this bare name.
-bool IsA(const QObject* object, const char* bareName) {
-    for (const QMetaObject* m = object ? object->metaObject() : nullptr; m; m = m->superClass()) {
-        const QByteArray name(m->className());
-        if (name == bareName || name.endsWith(QByteArray("::") + bareName)) return true;
-    }
-    return false;
-}
 
 // A message box's text: the caption of its control named "Message".
 QString BoxText(const QWidget* window) {
