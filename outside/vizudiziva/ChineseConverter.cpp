@@ -10,7 +10,12 @@ namespace {
 // that a same-named file in the current folder is never picked up instead.
 std::string ConfigPath(const char* fileName) {
 #ifdef KV_OPENCC_DATA_DIR
-    return std::string(KV_OPENCC_DATA_DIR) + "/" + fileName;
+    // Appended in place: the concatenation of temporaries trips a false
+    // out-of-bounds warning in GCC 12's string code.
+    std::string path(KV_OPENCC_DATA_DIR);
+    path += '/';
+    path += fileName;
+    return path;
 #else
     return fileName;
 #endif
