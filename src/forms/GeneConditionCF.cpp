@@ -9,6 +9,7 @@
 #include "forms/OptionText.h"
 #include "language/LibRTTI.h"
 #include "localize/CodeConverter.h"
+#include "platform/CreateControl.h"
 #include "platform/Buttons.h"
 #include "platform/Dialogs.h"
 #include "platform/ExtCtrls.h"
@@ -24,14 +25,6 @@ const QString kSection = QStringLiteral("TfrmGeneCondition");
 const QString kSep(QChar(0x03));
 // The colour of an input that must be filled.
 constexpr TColor kRequiredColor = 11534335;
-
-template <class T>
-T* Make(TComponent* owner, const char* name, TWinControl* parent, int left, int top, int width, int height) {
-    T* c = CreateNamed<T>(owner, QString::fromLatin1(name));
-    c->SetParent(parent);
-    c->SetBounds(left, top, width, height);
-    return c;
-}
 
 // A spin edit's number as an entry stores it: blank or unreadable text is 0.
 QString SpinText(const TKvSpinEdit* spin) {
@@ -67,18 +60,18 @@ void TfrmGeneCondition::CreateComponents() {
     SetKeyPreview(true);
     OnKeyPress = [this](TObject* s, QChar& key) { FormKeyPress(s, key); };
 
-    lblConName = Make<TLabel>(this, "lblConName", this, 12, 16, 60, 13);
+    lblConName = CreateControl<TLabel>(this, "lblConName", this, 12, 16, 60, 13);
     lblConName->SetCaption(QStringLiteral("方案名称"));
-    edConName = Make<TEdit>(this, "edConName", this, 80, 12, 200, 21);
+    edConName = CreateControl<TEdit>(this, "edConName", this, 80, 12, 200, 21);
     edConName->SetMaxLength(kSchemeNameMaxBytes);
     edConName->SetColor(kRequiredColor);
     lblConName->SetFocusControl(edConName);
 
-    gbDateFields = Make<TGroupBox>(this, "gbDateFields", this, 8, 44, 430, 122);
+    gbDateFields = CreateControl<TGroupBox>(this, "gbDateFields", this, 8, 44, 430, 122);
     gbDateFields->SetCaption(QStringLiteral("日期字段"));
-    lblDateCondition = Make<TLabel>(this, "lblDateCondition", gbDateFields, 12, 26, 60, 13);
+    lblDateCondition = CreateControl<TLabel>(this, "lblDateCondition", gbDateFields, 12, 26, 60, 13);
     lblDateCondition->SetCaption(QStringLiteral("日期条件"));
-    cbodatecondition = Make<TComboBox>(this, "cbodatecondition", gbDateFields, 80, 22, 200, 21);
+    cbodatecondition = CreateControl<TComboBox>(this, "cbodatecondition", gbDateFields, 80, 22, 200, 21);
     cbodatecondition->SetStyle(csDropDownList);
     cbodatecondition->OnChange = [this](TObject* s) { cbodateconditionChange(s); };
 
@@ -123,23 +116,23 @@ void TfrmGeneCondition::CreateComponents() {
         const char* DaysName;
     };
     auto makeRow = [&](const Row& row, TWinControl* parent, int top) {
-        *row.Check = Make<TCheckBox>(this, row.CheckName, parent, 4, top + 2, 76, 17);
+        *row.Check = CreateControl<TCheckBox>(this, row.CheckName, parent, 4, top + 2, 76, 17);
         (*row.Check)->SetCaption(QString::fromUtf8(row.CheckCaption));
-        *row.RunDay = Make<TLabel>(this, row.RunDayName, parent, 82, top + 4, 80, 13);
+        *row.RunDay = CreateControl<TLabel>(this, row.RunDayName, parent, 82, top + 4, 80, 13);
         (*row.RunDay)->SetCaption(QStringLiteral("=预定运行日"));
-        *row.First = Make<TKvSpinEdit>(this, row.FirstName, parent, 166, top, 50, 21);
+        *row.First = CreateControl<TKvSpinEdit>(this, row.FirstName, parent, 166, top, 50, 21);
         firstSpin(*row.First);
-        *row.Unit = Make<TComboBox>(this, row.UnitName, parent, 220, top, 46, 21);
+        *row.Unit = CreateControl<TComboBox>(this, row.UnitName, parent, 220, top, 46, 21);
         units(*row.Unit);
-        *row.Mode = Make<TComboBox>(this, row.ModeName, parent, 270, top, 78, 21);
+        *row.Mode = CreateControl<TComboBox>(this, row.ModeName, parent, 270, top, 78, 21);
         modes(*row.Mode);
-        *row.Second = Make<TKvSpinEdit>(this, row.SecondName, parent, 352, top, 50, 21);
+        *row.Second = CreateControl<TKvSpinEdit>(this, row.SecondName, parent, 352, top, 50, 21);
         secondSpin(*row.Second);
-        *row.Days = Make<TLabel>(this, row.DaysName, parent, 406, top + 4, 14, 13);
+        *row.Days = CreateControl<TLabel>(this, row.DaysName, parent, 406, top + 4, 14, 13);
         (*row.Days)->SetCaption(QStringLiteral("天"));
     };
 
-    pnSp = Make<TPanel>(this, "pnSp", gbDateFields, 6, 52, 418, 62);
+    pnSp = CreateControl<TPanel>(this, "pnSp", gbDateFields, 6, 52, 418, 62);
     pnSp->SetBevelOuter(bvNone);
     pnSp->SetCaption(QString());
     makeRow({&spDate_B, "spDate_B", "起始日期", &lblRunDay_B, "lblRunDay_B", &seSetDay_B1, "seSetDay_B1",
@@ -151,7 +144,7 @@ void TfrmGeneCondition::CreateComponents() {
              "lblDays_E"},
             pnSp, 34);
 
-    pnEdit = Make<TPanel>(this, "pnEdit", gbDateFields, 6, 52, 418, 62);
+    pnEdit = CreateControl<TPanel>(this, "pnEdit", gbDateFields, 6, 52, 418, 62);
     pnEdit->SetBevelOuter(bvNone);
     pnEdit->SetCaption(QString());
     makeRow({&edSetDate, "edSetDate", "变动日期", &lblRunDay, "lblRunDay", &seSetDay1, "seSetDay1", &cboSetDay1,
@@ -184,11 +177,11 @@ void TfrmGeneCondition::CreateComponents() {
     cboSetDay1->OnChange = [this](TObject* s) { cboSetDay1Change(s); };
     for (TComboBox* combo : {cboSetDay1, cboSetDay2}) combo->OnEnter = [this](TObject* s) { seSetDay1Enter(s); };
 
-    btnOk = Make<TBitBtn>(this, "btnOk", this, 268, 178, 80, 25);
+    btnOk = CreateControl<TBitBtn>(this, "btnOk", this, 268, 178, 80, 25);
     btnOk->SetCaption(QStringLiteral("确定"));
     btnOk->SetDefault(true);
     btnOk->OnClick = [this](TObject* s) { btnOkClick(s); };
-    btnCancel = Make<TBitBtn>(this, "btnCancel", this, 356, 178, 80, 25);
+    btnCancel = CreateControl<TBitBtn>(this, "btnCancel", this, 356, 178, 80, 25);
     btnCancel->SetCaption(QStringLiteral("取消"));
     btnCancel->SetCancel(true);
     btnCancel->SetModalResult(mrCancel);

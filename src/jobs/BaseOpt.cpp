@@ -18,6 +18,7 @@
 #include "components/SelectPnl.h"
 #include "language/LibRTTI.h"
 #include "localize/CodeConverter.h"
+#include "platform/CreateControl.h"
 #include "platform/Buttons.h"
 #include "platform/DateTime.h"
 #include "platform/ExtCtrls.h"
@@ -43,14 +44,6 @@ namespace {
 constexpr const char* kReportCounterServer = "ReportCounterS.dmReportCounter";
 // The code page the request's texts are decoded from on their way to the server.
 constexpr int kRequestCodePage = 936;
-
-template <class T>
-T* Make(TComponent* owner, const char* name, TWinControl* parent, int left, int top, int width, int height) {
-    T* c = CreateNamed<T>(owner, QString::fromLatin1(name));
-    if (parent) c->SetParent(parent);
-    c->SetBounds(left, top, width, height);
-    return c;
-}
 
 // The two OK-button pictures: a check mark, with an arrow out of a door for
 // "close after submitting".
@@ -96,29 +89,29 @@ TTabSheet* PageOf(TControl* control) {
 // ---- creation ---------------------------------------------------------------------------
 
 TfrmBaseOpt::TfrmBaseOpt(TComponent* AOwner) : TfrmBaseGene(AOwner) {
-    grpGenTime = Make<TGroupBox>(this, "grpGenTime", tsOption2, 8, 41, 220, 115);
+    grpGenTime = CreateControl<TGroupBox>(this, "grpGenTime", tsOption2, 8, 41, 220, 115);
     grpGenTime->SetCaption(QStringLiteral("生成时间"));
-    rdoRealTime = Make<TKvRadioButton>(this, "rdoRealTime", grpGenTime, 5, 12, 200, 17);
+    rdoRealTime = CreateControl<TKvRadioButton>(this, "rdoRealTime", grpGenTime, 5, 12, 200, 17);
     rdoRealTime->SetCaption(QStringLiteral("实时生成信息"));
     rdoRealTime->SetHint(QStringLiteral("信息需要立即生成"));
-    rdoQueue = Make<TKvRadioButton>(this, "rdoQueue", grpGenTime, 5, 28, 200, 17);
+    rdoQueue = CreateControl<TKvRadioButton>(this, "rdoQueue", grpGenTime, 5, 28, 200, 17);
     rdoQueue->SetCaption(QStringLiteral("放入工作队列"));
     rdoQueue->SetHint(QStringLiteral("排入工作队列等候运行"));
-    rdoExceptTime = Make<TKvRadioButton>(this, "rdoExceptTime", grpGenTime, 5, 43, 200, 17);
+    rdoExceptTime = CreateControl<TKvRadioButton>(this, "rdoExceptTime", grpGenTime, 5, 43, 200, 17);
     rdoExceptTime->SetCaption(QStringLiteral("在下列时间生成信息"));
     rdoExceptTime->SetHint(QStringLiteral("按设置时间生成报表"));
     for (TControl* c : std::initializer_list<TControl*>{rdoRealTime, rdoQueue, rdoExceptTime}) c->SetShowHint(true);
     rdoQueue->SetChecked(true);
 
-    pnlTime = Make<TPanel>(this, "pnlTime", grpGenTime, 15, 60, 200, 50);
+    pnlTime = CreateControl<TPanel>(this, "pnlTime", grpGenTime, 15, 60, 200, 50);
     pnlTime->SetBevelOuter(bvNone);
     pnlTime->SetCaption(QString());
     pnlTime->SetParentColor(true);
     pnlTime->SetEnabled(false);
-    edDate = Make<TMaskEdit>(this, "edDate", pnlTime, 1, 1, 85, 21);
+    edDate = CreateControl<TMaskEdit>(this, "edDate", pnlTime, 1, 1, 85, 21);
     edDate->SetHint(QStringLiteral("[F2]日期快手"));
     edDate->SetShowHint(true);
-    btnDate = Make<TF2Button>(this, "btnDate", pnlTime, 87, 1, 21, 21);
+    btnDate = CreateControl<TF2Button>(this, "btnDate", pnlTime, 87, 1, 21, 21);
     btnDate->SetHint(QStringLiteral("日期快手"));
     btnDate->SetShowHint(true);
     btnDate->SetGlyphIndex(9);
@@ -129,32 +122,32 @@ TfrmBaseOpt::TfrmBaseOpt(TComponent* AOwner) : TfrmBaseGene(AOwner) {
         spin->SetMaxLength(2);
         spin->SetTextValue(QStringLiteral("00"));
     };
-    edHour = Make<TKvSpinEdit>(this, "edHour", pnlTime, 1, 27, 34, 21);
+    edHour = CreateControl<TKvSpinEdit>(this, "edHour", pnlTime, 1, 27, 34, 21);
     timeSpin(edHour, 23);
-    edMin = Make<TKvSpinEdit>(this, "edMin", pnlTime, 64, 27, 34, 21);
+    edMin = CreateControl<TKvSpinEdit>(this, "edMin", pnlTime, 64, 27, 34, 21);
     timeSpin(edMin, 59);
-    edSec = Make<TKvSpinEdit>(this, "edSec", pnlTime, 130, 27, 34, 21);
+    edSec = CreateControl<TKvSpinEdit>(this, "edSec", pnlTime, 130, 27, 34, 21);
     timeSpin(edSec, 59);
-    lblHour = Make<TLabel>(this, "lblHour", pnlTime, 36, 32, 14, 13);
+    lblHour = CreateControl<TLabel>(this, "lblHour", pnlTime, 36, 32, 14, 13);
     lblHour->SetCaption(QStringLiteral("时"));
-    lblMin = Make<TLabel>(this, "lblMin", pnlTime, 100, 32, 14, 13);
+    lblMin = CreateControl<TLabel>(this, "lblMin", pnlTime, 100, 32, 14, 13);
     lblMin->SetCaption(QStringLiteral("分"));
-    lblSec = Make<TLabel>(this, "lblSec", pnlTime, 165, 32, 14, 13);
+    lblSec = CreateControl<TLabel>(this, "lblSec", pnlTime, 165, 32, 14, 13);
     lblSec->SetCaption(QStringLiteral("秒"));
 
-    chkNotify = Make<TBitCheckBox>(this, "chkNotify", tsOption2, 10, 162, 95, 17);
+    chkNotify = CreateControl<TBitCheckBox>(this, "chkNotify", tsOption2, 10, 162, 95, 17);
     chkNotify->SetCaption(QStringLiteral("完成后通知"));
-    btnNotify = Make<TF2Button>(this, "btnNotify", tsOption2, 108, 156, 23, 23);
+    btnNotify = CreateControl<TF2Button>(this, "btnNotify", tsOption2, 108, 156, 23, 23);
     btnNotify->SetHint(QStringLiteral("选择需要通知的用户"));
     btnNotify->SetShowHint(true);
     btnNotify->SetGlyphIndex(39);
     btnNotify->SetEnabled(false);
 
-    grpAlarm = Make<TGroupBox>(this, "grpAlarm", tsOption2, 236, 41, 100, 64);
+    grpAlarm = CreateControl<TGroupBox>(this, "grpAlarm", tsOption2, 236, 41, 100, 64);
     grpAlarm->SetCaption(QStringLiteral("通知方式"));
-    chkAlarm = Make<TCheckBox>(this, "chkAlarm", grpAlarm, 8, 20, 88, 17);
+    chkAlarm = CreateControl<TCheckBox>(this, "chkAlarm", grpAlarm, 8, 20, 88, 17);
     chkAlarm->SetCaption(QStringLiteral("显示讯息"));
-    chkKvPager = Make<TCheckBox>(this, "chkKvPager", grpAlarm, 8, 40, 88, 17);
+    chkKvPager = CreateControl<TCheckBox>(this, "chkKvPager", grpAlarm, 8, 40, 88, 17);
     chkKvPager->SetCaption(QStringLiteral("B.B.CALL"));
 #if KV_EDITION >= 9
     // The recipient dialog replaces the two notice kinds.
@@ -168,13 +161,13 @@ TfrmBaseOpt::TfrmBaseOpt(TComponent* AOwner) : TfrmBaseGene(AOwner) {
     tsPeriodOption->SetCaption(QStringLiteral("周期性设置"));
     tsPeriodOption->SetTabVisible(false);
 
-    btnPeriod = Make<TSpeedButton>(this, "btnPeriod", Panel1, 8, 9, 75, 25);
+    btnPeriod = CreateControl<TSpeedButton>(this, "btnPeriod", Panel1, 8, 9, 75, 25);
     btnPeriod->SetCaption(QStringLiteral("周期性"));
     btnPeriod->SetHint(QStringLiteral("周期性工作设置"));
     btnPeriod->SetShowHint(true);
     btnPeriod->SetGroupIndex(2);
     btnPeriod->SetAllowAllUp(true);
-    btnSpd = Make<TSpeedButton>(this, "btnSpd", Panel1, 405, 9, 13, 25);
+    btnSpd = CreateControl<TSpeedButton>(this, "btnSpd", Panel1, 405, 9, 13, 25);
     btnSpd->SetCaption(QStringLiteral("▾"));
 
     pmOKExit = CreateNamed<TPopupMenu>(this, QStringLiteral("pmOKExit"));
@@ -190,10 +183,10 @@ TfrmBaseOpt::TfrmBaseOpt(TComponent* AOwner) : TfrmBaseGene(AOwner) {
     leave.FromQImage(OkPicture(true));
 #if KV_EDITION >= 9
     // The two hidden buttons only carry the pictures.
-    btnOK01 = Make<TBitBtn>(this, "btnOK01", Panel1, 170, 9, 75, 25);
+    btnOK01 = CreateControl<TBitBtn>(this, "btnOK01", Panel1, 170, 9, 75, 25);
     btnOK01->SetGlyph(&stay);
     btnOK01->SetVisible(false);
-    btnOK02 = Make<TBitBtn>(this, "btnOK02", Panel1, 250, 9, 75, 25);
+    btnOK02 = CreateControl<TBitBtn>(this, "btnOK02", Panel1, 250, 9, 75, 25);
     btnOK02->SetGlyph(&leave);
     btnOK02->SetVisible(false);
     btnOK02->OnClick = [this](TObject* s) { btnOkClick(s); };

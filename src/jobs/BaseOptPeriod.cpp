@@ -16,6 +16,7 @@
 #include "kv/Schedule.h"
 #include "forms/OptionText.h"
 #include "language/LibRTTI.h"
+#include "platform/CreateControl.h"
 #include "platform/Buttons.h"
 #include "platform/DateTime.h"
 #include "platform/ExtCtrls.h"
@@ -31,14 +32,6 @@ namespace {
 
 const QChar kEtx(3);
 
-template <class T>
-T* Make(TComponent* owner, const char* name, TWinControl* parent, int left, int top, int width, int height) {
-    T* c = CreateNamed<T>(owner, QString::fromLatin1(name));
-    if (parent) c->SetParent(parent);
-    c->SetBounds(left, top, width, height);
-    return c;
-}
-
 TLabel* StaticText(TComponent* owner, TWinControl* parent, int left, int top, const QString& text) {
     auto* label = CreateNamed<TLabel>(owner, QString());
     label->SetParent(parent);
@@ -49,7 +42,7 @@ TLabel* StaticText(TComponent* owner, TWinControl* parent, int left, int top, co
 }
 
 TPanel* PlainPanel(TComponent* owner, const char* name, TWinControl* parent, int left, int top, int width, int height) {
-    auto* panel = Make<TPanel>(owner, name, parent, left, top, width, height);
+    auto* panel = CreateControl<TPanel>(owner, name, parent, left, top, width, height);
     panel->SetBevelOuter(bvNone);
     panel->SetCaption(QString());
     panel->SetParentColor(true);
@@ -103,78 +96,78 @@ bool ReadPart(const QString& text, int max, int& value) {
 void TfrmBaseOpt::CreatePeriodComponents() {
     TTabSheet* page = tsPeriodOption;
 
-    grpRunTime = Make<TGroupBox>(this, "grpRunTime", page, 8, 2, 580, 44);
+    grpRunTime = CreateControl<TGroupBox>(this, "grpRunTime", page, 8, 2, 580, 44);
     grpRunTime->SetCaption(QString());
-    lblRunTime = Make<TLabel>(this, "lblRunTime", grpRunTime, 10, 19, 60, 13);
+    lblRunTime = CreateControl<TLabel>(this, "lblRunTime", grpRunTime, 10, 19, 60, 13);
     lblRunTime->SetCaption(QStringLiteral("运行时间"));
-    sePeriodHour = Make<TKvSpinEdit>(this, "sePeriodHour", grpRunTime, 72, 15, 42, 21);
+    sePeriodHour = CreateControl<TKvSpinEdit>(this, "sePeriodHour", grpRunTime, 72, 15, 42, 21);
     sePeriodHour->SetMinValue(0);
     sePeriodHour->SetMaxValue(23);
     sePeriodHour->SetTextValue(QStringLiteral("0"));
-    lblPeriodHour = Make<TLabel>(this, "lblPeriodHour", grpRunTime, 118, 19, 14, 13);
+    lblPeriodHour = CreateControl<TLabel>(this, "lblPeriodHour", grpRunTime, 118, 19, 14, 13);
     lblPeriodHour->SetCaption(QStringLiteral("时"));
-    sePeriodMin = Make<TKvSpinEdit>(this, "sePeriodMin", grpRunTime, 138, 15, 42, 21);
+    sePeriodMin = CreateControl<TKvSpinEdit>(this, "sePeriodMin", grpRunTime, 138, 15, 42, 21);
     sePeriodMin->SetMinValue(0);
     sePeriodMin->SetMaxValue(59);
     sePeriodMin->SetTextValue(QStringLiteral("0"));
-    lblPeriodMin = Make<TLabel>(this, "lblPeriodMin", grpRunTime, 184, 19, 14, 13);
+    lblPeriodMin = CreateControl<TLabel>(this, "lblPeriodMin", grpRunTime, 184, 19, 14, 13);
     lblPeriodMin->SetCaption(QStringLiteral("分"));
 
-    grpCycle = Make<TGroupBox>(this, "grpCycle", page, 8, 50, 580, 100);
+    grpCycle = CreateControl<TGroupBox>(this, "grpCycle", page, 8, 50, 580, 100);
     grpCycle->SetCaption(QStringLiteral("循环模式"));
-    rdoEveryday = Make<TKvRadioButton>(this, "rdoEveryday", grpCycle, 10, 21, 90, 17);
+    rdoEveryday = CreateControl<TKvRadioButton>(this, "rdoEveryday", grpCycle, 10, 21, 90, 17);
     rdoEveryday->SetCaption(QStringLiteral("每天"));
-    rdoEveryWeek = Make<TKvRadioButton>(this, "rdoEveryWeek", grpCycle, 10, 40, 90, 17);
+    rdoEveryWeek = CreateControl<TKvRadioButton>(this, "rdoEveryWeek", grpCycle, 10, 40, 90, 17);
     rdoEveryWeek->SetCaption(QStringLiteral("每周"));
-    rdoEveryMonth = Make<TKvRadioButton>(this, "rdoEveryMonth", grpCycle, 10, 59, 90, 17);
+    rdoEveryMonth = CreateControl<TKvRadioButton>(this, "rdoEveryMonth", grpCycle, 10, 59, 90, 17);
     rdoEveryMonth->SetCaption(QStringLiteral("每月"));
     rdoEveryday->SetChecked(true);
 
     pnDay = PlainPanel(this, "pnDay", grpCycle, 110, 13, 460, 56);
     StaticText(this, pnDay, 4, 8, QStringLiteral("每"));
-    meDay = Make<TMaskEdit>(this, "meDay", pnDay, 24, 4, 44, 21);
+    meDay = CreateControl<TMaskEdit>(this, "meDay", pnDay, 24, 4, 44, 21);
     meDay->SetMaxLength(3);
     meDay->SetTextValue(QStringLiteral("1"));
     StaticText(this, pnDay, 72, 8, QStringLiteral("天"));
 
     pnWeek = PlainPanel(this, "pnWeek", grpCycle, 110, 13, 460, 56);
     StaticText(this, pnWeek, 0, 8, QStringLiteral(" 重复于每"));
-    meWeek = Make<TMaskEdit>(this, "meWeek", pnWeek, 62, 4, 36, 21);
+    meWeek = CreateControl<TMaskEdit>(this, "meWeek", pnWeek, 62, 4, 36, 21);
     meWeek->SetMaxLength(2);
     meWeek->SetTextValue(QStringLiteral("1"));
     StaticText(this, pnWeek, 102, 8, QStringLiteral("周的"));
-    cboDayofWeek = Make<TComboBox>(this, "cboDayofWeek", pnWeek, 134, 4, 86, 21);
+    cboDayofWeek = CreateControl<TComboBox>(this, "cboDayofWeek", pnWeek, 134, 4, 86, 21);
     Fill(cboDayofWeek, kWeekdays);
 
     pnMonth = PlainPanel(this, "pnMonth", grpCycle, 110, 13, 460, 56);
-    rdomonth_1 = Make<TKvRadioButton>(this, "rdomonth_1", pnMonth, 0, 6, 44, 17);
+    rdomonth_1 = CreateControl<TKvRadioButton>(this, "rdomonth_1", pnMonth, 0, 6, 44, 17);
     rdomonth_1->SetCaption(QStringLiteral("每"));
-    meMonth_M1 = Make<TMaskEdit>(this, "meMonth_M1", pnMonth, 46, 4, 36, 21);
+    meMonth_M1 = CreateControl<TMaskEdit>(this, "meMonth_M1", pnMonth, 46, 4, 36, 21);
     meMonth_M1->SetMaxLength(2);
     meMonth_M1->SetTextValue(QStringLiteral("1"));
     StaticText(this, pnMonth, 86, 8, QStringLiteral("个月的"));
-    meMonth_D = Make<TMaskEdit>(this, "meMonth_D", pnMonth, 134, 4, 36, 21);
+    meMonth_D = CreateControl<TMaskEdit>(this, "meMonth_D", pnMonth, 134, 4, 36, 21);
     meMonth_D->SetMaxLength(2);
     meMonth_D->SetTextValue(QStringLiteral("1"));
     StaticText(this, pnMonth, 174, 8, QStringLiteral("日"));
-    rdomonth_2 = Make<TKvRadioButton>(this, "rdomonth_2", pnMonth, 0, 32, 44, 17);
+    rdomonth_2 = CreateControl<TKvRadioButton>(this, "rdomonth_2", pnMonth, 0, 32, 44, 17);
     rdomonth_2->SetCaption(QStringLiteral("每"));
-    meMonth_M2 = Make<TMaskEdit>(this, "meMonth_M2", pnMonth, 46, 30, 36, 21);
+    meMonth_M2 = CreateControl<TMaskEdit>(this, "meMonth_M2", pnMonth, 46, 30, 36, 21);
     meMonth_M2->SetMaxLength(2);
     meMonth_M2->SetTextValue(QStringLiteral("1"));
     StaticText(this, pnMonth, 86, 34, QStringLiteral("个月的"));
-    cbo1Month_M2 = Make<TComboBox>(this, "cbo1Month_M2", pnMonth, 134, 30, 76, 21);
+    cbo1Month_M2 = CreateControl<TComboBox>(this, "cbo1Month_M2", pnMonth, 134, 30, 76, 21);
     Fill(cbo1Month_M2, {"第 1 个", "第 2 个", "第 3 个", "第 4 个", "最后"});
-    cbo2Month_M2 = Make<TComboBox>(this, "cbo2Month_M2", pnMonth, 214, 30, 86, 21);
+    cbo2Month_M2 = CreateControl<TComboBox>(this, "cbo2Month_M2", pnMonth, 214, 30, 86, 21);
     Fill(cbo2Month_M2, kWeekdays);
     rdomonth_1->SetChecked(true);
 
 #if KV_EDITION >= 9
-    rbEveryHour = Make<TKvRadioButton>(this, "rbEveryHour", grpCycle, 10, 78, 90, 17);
+    rbEveryHour = CreateControl<TKvRadioButton>(this, "rbEveryHour", grpCycle, 10, 78, 90, 17);
     rbEveryHour->SetCaption(QStringLiteral("每小时"));
     pnEveryHour = PlainPanel(this, "pnEveryHour", grpCycle, 103, 70, 300, 26);
     StaticText(this, pnEveryHour, 7, 6, QStringLiteral("每隔"));
-    edEveryHour = Make<TEdit>(this, "edEveryHour", pnEveryHour, 37, 2, 50, 21);
+    edEveryHour = CreateControl<TEdit>(this, "edEveryHour", pnEveryHour, 37, 2, 50, 21);
     edEveryHour->SetMaxLength(6);
     edEveryHour->SetTextValue(QStringLiteral("1"));
     StaticText(this, pnEveryHour, 91, 6, QStringLiteral("小时处理一次数据"));
@@ -183,53 +176,53 @@ void TfrmBaseOpt::CreatePeriodComponents() {
     pnWeek->SetVisible(false);
     pnMonth->SetVisible(false);
 
-    grpRange = Make<TGroupBox>(this, "grpRange", page, 8, 154, 580, 84);
+    grpRange = CreateControl<TGroupBox>(this, "grpRange", page, 8, 154, 580, 84);
     grpRange->SetCaption(QStringLiteral("循环范围"));
-    lblPeriod11 = Make<TLabel>(this, "lblPeriod11", grpRange, 10, 26, 56, 13);
+    lblPeriod11 = CreateControl<TLabel>(this, "lblPeriod11", grpRange, 10, 26, 56, 13);
     lblPeriod11->SetCaption(QStringLiteral("开始日期"));
-    meStartDate = Make<TMaskEdit>(this, "meStartDate", grpRange, 68, 22, 85, 21);
-    btnStartDate = Make<TF2Button>(this, "btnStartDate", grpRange, 154, 22, 21, 21);
+    meStartDate = CreateControl<TMaskEdit>(this, "meStartDate", grpRange, 68, 22, 85, 21);
+    btnStartDate = CreateControl<TF2Button>(this, "btnStartDate", grpRange, 154, 22, 21, 21);
     btnStartDate->SetGlyphIndex(9);
     btnStartDate->SetF2Control(meStartDate);
-    rbCycleRang_1 = Make<TKvRadioButton>(this, "rbCycleRang_1", grpRange, 210, 18, 150, 17);
+    rbCycleRang_1 = CreateControl<TKvRadioButton>(this, "rbCycleRang_1", grpRange, 210, 18, 150, 17);
     rbCycleRang_1->SetCaption(QStringLiteral("没有退出日期"));
-    rbCycleRang_2 = Make<TKvRadioButton>(this, "rbCycleRang_2", grpRange, 210, 38, 64, 17);
+    rbCycleRang_2 = CreateControl<TKvRadioButton>(this, "rbCycleRang_2", grpRange, 210, 38, 64, 17);
     rbCycleRang_2->SetCaption(QStringLiteral("在反复"));
-    meCycleRang_2 = Make<TMaskEdit>(this, "meCycleRang_2", grpRange, 278, 36, 40, 21);
+    meCycleRang_2 = CreateControl<TMaskEdit>(this, "meCycleRang_2", grpRange, 278, 36, 40, 21);
     meCycleRang_2->SetMaxLength(3);
     meCycleRang_2->SetTextValue(QStringLiteral("1"));
-    lblCycleRang_2 = Make<TLabel>(this, "lblCycleRang_2", grpRange, 322, 40, 60, 13);
+    lblCycleRang_2 = CreateControl<TLabel>(this, "lblCycleRang_2", grpRange, 322, 40, 60, 13);
     lblCycleRang_2->SetCaption(QStringLiteral("次后退出"));
-    rbCycleRang_3 = Make<TKvRadioButton>(this, "rbCycleRang_3", grpRange, 210, 60, 72, 17);
+    rbCycleRang_3 = CreateControl<TKvRadioButton>(this, "rbCycleRang_3", grpRange, 210, 60, 72, 17);
     rbCycleRang_3->SetCaption(QStringLiteral("退出日期"));
-    meEndDate = Make<TMaskEdit>(this, "meEndDate", grpRange, 286, 58, 85, 21);
-    btnEndDate = Make<TF2Button>(this, "btnEndDate", grpRange, 372, 58, 21, 21);
+    meEndDate = CreateControl<TMaskEdit>(this, "meEndDate", grpRange, 286, 58, 85, 21);
+    btnEndDate = CreateControl<TF2Button>(this, "btnEndDate", grpRange, 372, 58, 21, 21);
     btnEndDate->SetGlyphIndex(9);
     btnEndDate->SetF2Control(meEndDate);
     rbCycleRang_1->SetChecked(true);
 
-    grpDynamic = Make<TGroupBox>(this, "grpDynamic", page, 8, 242, 580, 104);
+    grpDynamic = CreateControl<TGroupBox>(this, "grpDynamic", page, 8, 242, 580, 104);
     grpDynamic->SetCaption(QStringLiteral("变动字段"));
-    lblCondition2 = Make<TLabel>(this, "lblCondition2", grpDynamic, 6, 22, 56, 13);
+    lblCondition2 = CreateControl<TLabel>(this, "lblCondition2", grpDynamic, 6, 22, 56, 13);
     lblCondition2->SetCaption(QStringLiteral("   条件:"));
-    cbocondition = Make<TComboBox>(this, "cbocondition", grpDynamic, 66, 18, 220, 21);
+    cbocondition = CreateControl<TComboBox>(this, "cbocondition", grpDynamic, 66, 18, 220, 21);
     cbocondition->SetStyle(csDropDownList);
 
     auto row = [this](TWinControl* parent, int top, TCheckBox*& check, const char* checkName, const char* caption,
                       TKvSpinEdit*& first, const char* firstName, TComboBox*& unit, const char* unitName,
                       TComboBox*& mode, const char* modeName, TKvSpinEdit*& second, const char* secondName) {
-        check = Make<TCheckBox>(this, checkName, parent, 4, top + 2, 100, 17);
+        check = CreateControl<TCheckBox>(this, checkName, parent, 4, top + 2, 100, 17);
         check->SetCaption(QString::fromUtf8(caption));
         StaticText(this, parent, 108, top + 4, QStringLiteral("=预定运行日"));
-        first = Make<TKvSpinEdit>(this, firstName, parent, 190, top, 50, 21);
+        first = CreateControl<TKvSpinEdit>(this, firstName, parent, 190, top, 50, 21);
         first->SetMinValue(-99);
         first->SetMaxValue(99);
         first->SetTextValue(QStringLiteral("0"));
-        unit = Make<TComboBox>(this, unitName, parent, 244, top, 50, 21);
+        unit = CreateControl<TComboBox>(this, unitName, parent, 244, top, 50, 21);
         Fill(unit, {"周", "月"});
-        mode = Make<TComboBox>(this, modeName, parent, 298, top, 84, 21);
+        mode = CreateControl<TComboBox>(this, modeName, parent, 298, top, 84, 21);
         Fill(mode, {"加/减", "第一天", "最后一天"});
-        second = Make<TKvSpinEdit>(this, secondName, parent, 386, top, 56, 21);
+        second = CreateControl<TKvSpinEdit>(this, secondName, parent, 386, top, 56, 21);
         second->SetMinValue(-999);
         second->SetMaxValue(999);
         second->SetTextValue(QStringLiteral("0"));
@@ -245,15 +238,15 @@ void TfrmBaseOpt::CreatePeriodComponents() {
         "cboDay_E2", seDay_E2, "seDay_E2");
     pnSp->SetVisible(false);
 
-    grpPreview = Make<TGroupBox>(this, "grpPreview", page, 8, 350, 580, 150);
+    grpPreview = CreateControl<TGroupBox>(this, "grpPreview", page, 8, 350, 580, 150);
     grpPreview->SetCaption(QStringLiteral("预定运行"));
-    lblPreviewReason = Make<TLabel>(this, "lblPreviewReason", grpPreview, 8, 20, 560, 13);
+    lblPreviewReason = CreateControl<TLabel>(this, "lblPreviewReason", grpPreview, 8, 20, 560, 13);
     lblPreviewReason->SetAlign(alTop);
     lblPreviewReason->SetWordWrap(true);
     lblPreviewReason->SetFont(lblPreviewReason->Font());
     lblPreviewReason->Font()->SetColor(clRed);
     lblPreviewReason->SetVisible(false);
-    lvPreview = Make<TListView>(this, "lvPreview", grpPreview, 8, 20, 560, 120);
+    lvPreview = CreateControl<TListView>(this, "lvPreview", grpPreview, 8, 20, 560, 120);
     lvPreview->SetAlign(alClient);
     lvPreview->SetViewStyle(vsReport);
     lvPreview->SetReadOnly(true);

@@ -12,6 +12,7 @@
 #include "components/F2Button.h"
 #include "forms/RunningWinCF.h"
 #include "localize/CodeConverter.h"
+#include "platform/CreateControl.h"
 #include "platform/Buttons.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Mask.h"
@@ -21,14 +22,6 @@
 namespace kv {
 
 namespace {
-
-template <class T>
-T* Make(TComponent* owner, const char* name, TWinControl* parent, int left, int top, int width, int height) {
-    T* c = CreateNamed<T>(owner, QString::fromLatin1(name));
-    if (parent) c->SetParent(parent);
-    c->SetBounds(left, top, width, height);
-    return c;
-}
 
 void Place(TControl* c, int left, int top, int width = -1, int height = -1) {
     c->SetBounds(left, top, width < 0 ? c->Width() : width, height < 0 ? c->Height() : height);
@@ -46,27 +39,27 @@ TfrmBaseRpt::TfrmBaseRpt(TComponent* AOwner) : TfrmBaseOpt(AOwner) {
     btnOk->SetCaption(QStringLiteral("后台处理"));
     btnOk->SetHint(QStringLiteral("后台处理"));
 
-    lblDateType = Make<TDBLabel>(this, "lblDateType", tsOption2, 224, 9, 50, 13);
+    lblDateType = CreateControl<TDBLabel>(this, "lblDateType", tsOption2, 224, 9, 50, 13);
     lblDateType->SetCaption(QStringLiteral("日期类型"));
-    cboDateType = Make<TComboBox>(this, "cboDateType", tsOption2, 280, 5, 145, 21);
+    cboDateType = CreateControl<TComboBox>(this, "cboDateType", tsOption2, 280, 5, 145, 21);
     cboDateType->SetStyle(csDropDownList);
     for (const char* item : {"公历 YYYYMMDD", "公历 MMDDYYYY", "公历 DDMMYYYY", "民国年 YYMMDD", "民国年 YYYMMDD"})
         cboDateType->Items()->Add(QString::fromUtf8(item));
     cboDateType->SetItemIndex(0);
     lblDateType->SetFocusControl(cboDateType);
 
-    grpGenType = Make<TGroupBox>(this, "grpGenType", tsOption2, 242, 31, 146, 62);
+    grpGenType = CreateControl<TGroupBox>(this, "grpGenType", tsOption2, 242, 31, 146, 62);
     grpGenType->SetCaption(QStringLiteral("报表生成选项"));
     grpGenType->SetHint(QStringLiteral("信息生成的类型"));
     grpGenType->SetShowHint(true);
-    chkView = Make<TBitCheckBox>(this, "chkView", grpGenType, 8, 13, 120, 15);
+    chkView = CreateControl<TBitCheckBox>(this, "chkView", grpGenType, 8, 13, 120, 15);
     chkView->SetCaption(QStringLiteral("生成报表"));
     chkView->SetHint(QStringLiteral("生成报表档"));
     chkView->SetChecked(true);
-    chkHTML = Make<TBitCheckBox>(this, "chkHTML", grpGenType, 8, 28, 120, 15);
+    chkHTML = CreateControl<TBitCheckBox>(this, "chkHTML", grpGenType, 8, 28, 120, 15);
     chkHTML->SetCaption(QStringLiteral("可供网页浏览"));
     chkHTML->SetHint(QStringLiteral("直接生成HTML"));
-    chkDirectPrint = Make<TBitCheckBox>(this, "chkDirectPrint", grpGenType, 8, 43, 120, 15);
+    chkDirectPrint = CreateControl<TBitCheckBox>(this, "chkDirectPrint", grpGenType, 8, 43, 120, 15);
     chkDirectPrint->SetCaption(QStringLiteral("直接打印"));
     chkDirectPrint->SetEnabled(false);
     for (TControl* c : std::initializer_list<TControl*>{chkView, chkHTML, chkDirectPrint}) c->SetShowHint(true);
@@ -128,15 +121,15 @@ TfrmBaseRpt::TfrmBaseRpt(TComponent* AOwner) : TfrmBaseOpt(AOwner) {
     lblSignIn1 = signLabels[0], lblSignIn2 = signLabels[1], lblSignIn3 = signLabels[2];
     edSignIn1 = signEdits[0], edSignIn2 = signEdits[1], edSignIn3 = signEdits[2];
 
-    btnQuery = Make<TBitBtn>(this, "btnQuery", Panel1, 170, 9, 75, 25);
+    btnQuery = CreateControl<TBitBtn>(this, "btnQuery", Panel1, 170, 9, 75, 25);
     btnQuery->SetCaption(QStringLiteral("直接查询"));
     btnQuery->SetHint(QStringLiteral("直接查询"));
-    btnDesign = Make<TBitBtn>(this, "btnDesign", Panel1, 250, 9, 75, 25);
+    btnDesign = CreateControl<TBitBtn>(this, "btnDesign", Panel1, 250, 9, 75, 25);
     btnDesign->SetCaption(QStringLiteral("设计报表"));
     btnDesign->SetHint(QStringLiteral("设计报表"));
     for (TControl* c : std::initializer_list<TControl*>{btnQuery, btnDesign}) c->SetShowHint(true);
 #if KV_EDITION >= 9
-    btnWebDesign = Make<TBitBtn>(this, "btnWebDesign", Panel1, 98, 9, 70, 25);
+    btnWebDesign = CreateControl<TBitBtn>(this, "btnWebDesign", Panel1, 98, 9, 70, 25);
     btnWebDesign->SetCaption(QStringLiteral("web报表"));
     btnWebDesign->SetHint(QStringLiteral("web报表"));
     btnWebDesign->SetShowHint(true);
