@@ -14,9 +14,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+#include <utility>
 
 #include "platform/Dispatch.h"
 #include "platform/Forms.h"
+#include "qt/WidgetSite.h"
 
 namespace kv {
 
@@ -262,75 +265,59 @@ bool TListItems::Assign(const TPersistent* source) {
     return true;
 }
 
-// The list view's items as a table for Qt's views. Rows are read straight from the
-// items; while the list is being updated no signal goes out and the view is reset
-// once at the end.
+// The list view's items as a table for Qt's views. Rows are read through the list
+// view's site; while the list is being updated no signal goes out and the view is
+// reset once at the end.
 class TListViewModel : public QAbstractTableModel {
 public:
-    explicit TListViewModel(TListView* lv) : QAbstractTableModel(lv), FListView(lv) {}
+    TListViewModel(IListViewSite* site, QObject* parent) : QAbstractTableModel(parent), FSite(site) {}
+    // Null: the list view is going; the model then holds nothing.
+    void SetSite(IListViewSite* site) { FSite = site; }
 
     int rowCount(const QModelIndex& parent) const override {
-        return parent.isValid() ? 0 : FListView->FItems->Count();
+        return parent.isValid() || !FSite ? 0 : FSite->SiteItemCount();
     }
     int columnCount(const QModelIndex& parent) const override {
-        if (parent.isValid()) return 0;
-        return FListView->FViewStyle == vsReport ? FListView->FColumns->Count() : 1;
-    }
-    TListItem* ItemAt(const QModelIndex& index) const {
-        if (!index.isValid() || index.row() >= FListView->FItems->Count()) return nullptr;
-        return FListView->FItems->FItems[static_cast<size_t>(index.row())];
+        return parent.isValid() || !FSite ? 0 : FSite->SiteCellColumnCount();
     }
     QVariant data(const QModelIndex& index, int role) const override {
-        TListItem* item = ItemAt(index);
-        if (!item) return {};
+        // The delegate asks for many roles per cell; most are answered here.
+        if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::DecorationRole &&
+            role != Qt::TextAlignmentRole)
+            return {};
+        if (!index.isValid() || !FSite || index.row() >= FSite->SiteItemCount()) return {};
         switch (role) {
-            case Qt::DisplayRole:
-            case Qt::EditRole:
-                if (index.column() == 0) return item->FCaption;
-                if (item->FSubItems && index.column() - 1 < item->FSubItems->Count())
-                    return item->FSubItems->Strings(index.column() - 1);
-                return QString();
             case Qt::DecorationRole: {
                 if (index.column() != 0) return {};
-                const QPixmap pm = FListView->ItemImage(item);
+                const QPixmap pm = FSite->SiteItemImage(index.row());
                 return pm.isNull() ? QVariant() : QVariant(pm);
             }
             case Qt::TextAlignmentRole: return Alignment(index.column());
-            default: return {};
+            default: return FSite->SiteItemText(index.row(), index.column());
         }
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        if (orientation != Qt::Horizontal || section < 0 || section >= FListView->FColumns->Count()) return {};
-        if (role == Qt::DisplayRole) return FListView->Column(section)->Caption();
+        if (orientation != Qt::Horizontal || !FSite || section < 0 || section >= FSite->SiteColumnCount()) return {};
+        if (role == Qt::DisplayRole) return FSite->SiteColumnCaption(section);
         if (role == Qt::TextAlignmentRole) return Alignment(section);
         return {};
     }
     Qt::ItemFlags flags(const QModelIndex& index) const override {
         if (!index.isValid()) return Qt::NoItemFlags;
         Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-        if (index.column() == 0 && !FListView->FReadOnly) f |= Qt::ItemIsEditable;
+        if (index.column() == 0 && FSite && !FSite->SiteReadOnly()) f |= Qt::ItemIsEditable;
         return f;
     }
     bool setData(const QModelIndex& index, const QVariant& value, int role) override {
-        TListItem* item = ItemAt(index);
-        if (!item || role != Qt::EditRole || index.column() != 0) return false;
-        QString text = value.toString();
-        QPointer<TListItem> alive(item);
-        return DispatchOr(false, FListView, [&] {
-            FListView->Edited(item, text);
-            if (alive) item->SetCaption(text);
-            return true;
-        });
+        if (!index.isValid() || !FSite || role != Qt::EditRole || index.column() != 0) return false;
+        return FSite->SiteEdited(index.row(), value.toString());
     }
-    // Column 0 is always left-aligned, as the classic report view draws it.
     QVariant Alignment(int column) const {
         Qt::Alignment a = Qt::AlignLeft | Qt::AlignVCenter;
-        if (FListView->FViewStyle == vsReport && column > 0 && column < FListView->FColumns->Count()) {
-            switch (FListView->Column(column)->Alignment()) {
-                case taRightJustify: a = Qt::AlignRight | Qt::AlignVCenter; break;
-                case taCenter: a = Qt::AlignHCenter | Qt::AlignVCenter; break;
-                default: break;
-            }
+        switch (FSite->SiteTextAlignment(column)) {
+            case taRightJustify: a = Qt::AlignRight | Qt::AlignVCenter; break;
+            case taCenter: a = Qt::AlignHCenter | Qt::AlignVCenter; break;
+            default: break;
         }
         return QVariant::fromValue(a);
     }
@@ -347,22 +334,22 @@ public:
     void HeaderChanged() { emit headerDataChanged(Qt::Horizontal, 0, std::max(0, columnCount({}) - 1)); }
 
 private:
-    TListView* FListView;
+    IListViewSite* FSite;
 };
 
 // Cells as the classic list view draws them: the selection only on the caption
 // unless RowSelect, hidden when unfocused with HideSelection, and grid lines.
+// Lives as long as its view, which goes before the list view.
 class TListDelegate : public QStyledItemDelegate {
 public:
-    TListDelegate(TListView* lv, QObject* parent) : QStyledItemDelegate(parent), FListView(lv) {}
+    TListDelegate(IListViewSite* site, QAbstractItemView* view) : QStyledItemDelegate(view), FSite(site), FView(view) {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const IListViewSite::TLook look = FSite->SiteLook();
         QStyleOptionViewItem opt(option);
-        QAbstractItemView* view = FListView->View();
-        if (FListView->FViewStyle == vsReport && !FListView->FRowSelect && index.column() > 0)
-            opt.state &= ~QStyle::State_Selected;
-        if (FListView->FHideSelection && view && !view->hasFocus()) opt.state &= ~QStyle::State_Selected;
+        if (look.ViewStyle == vsReport && !look.RowSelect && index.column() > 0) opt.state &= ~QStyle::State_Selected;
+        if (look.HideSelection && !FView->hasFocus()) opt.state &= ~QStyle::State_Selected;
         QStyledItemDelegate::paint(painter, opt, index);
-        if (FListView->FGridLines && FListView->FViewStyle == vsReport) {
+        if (look.GridLines && look.ViewStyle == vsReport) {
             painter->save();
             painter->setPen(opt.palette.color(QPalette::Midlight));
             painter->drawLine(opt.rect.bottomLeft(), opt.rect.bottomRight());
@@ -372,37 +359,52 @@ public:
     }
 
 private:
-    TListView* FListView;
+    IListViewSite* FSite;
+    QAbstractItemView* FView;
 };
 
-// A Qt view that asks the list view before editing starts.
+// A Qt view that asks the list view before editing starts and tells it what the
+// user did to the selection and the columns.
 template <class Base>
-class TItemViewOf : public Base {
+class TItemViewOf : public Base, public TSiteWidget<IListViewSite> {
 public:
-    TItemViewOf(TListView* lv, QWidget* parent) : Base(parent), FListView(lv) {}
+    explicit TItemViewOf(QWidget* parent) : Base(parent) {
+        if constexpr (std::is_base_of_v<QTreeView, Base>) {
+            QObject::connect(this->header(), &QHeaderView::sectionClicked, this, [this](int section) {
+                if (IListViewSite* site = GetSite()) site->SiteColumnClicked(section);
+            });
+            QObject::connect(this->header(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+                if (IListViewSite* site = GetSite()) site->SiteColumnResized(section, size);
+            });
+        }
+    }
     // The list view lets go while this is still a whole view: what the base
     // destructors send (the viewport hiding, the focus leaving, the selection
     // going) would otherwise reach it from a half-destroyed widget.
-    ~TItemViewOf() override { FListView->ViewGoing(this); }
+    ~TItemViewOf() override {
+        if (IListViewSite* site = GetSite()) site->SiteViewGoing(this);
+        SetSite(nullptr);
+    }
     bool IsEditing() const { return this->state() == QAbstractItemView::EditingState; }
     int ColumnHint(int column) const { return this->sizeHintForColumn(column); }
 
 protected:
     bool edit(const QModelIndex& index, QAbstractItemView::EditTrigger trigger, QEvent* event) override {
         const bool starts = trigger == QAbstractItemView::AllEditTriggers || (trigger & this->editTriggers());
-        if (starts && index.isValid() && index.column() == 0 && !FListView->ReadOnly()) {
-            if (index.row() >= FListView->Items()->Count()) return false;
-            // A failing OnEditing handler refuses the edit.
-            const bool allowed = FListView->FEditApproved || DispatchOr(false, FListView, [&] {
-                return FListView->CanEdit(FListView->Items()->Item(index.row()));
-            });
-            if (!allowed) return false;
-        }
+        IListViewSite* site = GetSite();
+        if (starts && index.isValid() && index.column() == 0 && site && !site->SiteReadOnly() &&
+            !site->SiteMayEdit(index.row()))
+            return false;
         return Base::edit(index, trigger, event);
     }
-
-private:
-    TListView* FListView;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override {
+        Base::selectionChanged(selected, deselected);
+        if (IListViewSite* site = GetSite()) site->SiteSelectionChanged();
+    }
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
+        Base::currentChanged(current, previous);
+        if (IListViewSite* site = GetSite()) site->SiteCurrentChanged();
+    }
 };
 
 namespace {
@@ -432,7 +434,7 @@ TListView::TListView(TComponent* AOwner, TViewStyle style) : TWinControl(AOwner,
     FViewStyle = style;
     FColumns = new TListColumns(this);
     FItems = new TListItems(this);
-    FModel = new TListViewModel(this);
+    FModel = new TListViewModel(this, this);
     connect(FColumns, &TCollection::Updated, this, Guarded(this, [this](TCollectionItem* item) { ColumnsChanged(item); }));
     SetClickOnRelease(true);
     SetTabStop(true);
@@ -444,6 +446,7 @@ TListView::TListView(TComponent* AOwner, TViewStyle style) : TWinControl(AOwner,
 TListView::~TListView() {
     SetComponentStateFlag(csDestroying, true);
     delete FView.data();
+    FModel->SetSite(nullptr);
     FUpdateCount = 1;
     delete FItems;
     FItems = nullptr;
@@ -457,8 +460,6 @@ QAbstractItemView* TListView::View() const { return FView; }
 void TListView::ViewGoing(QAbstractItemView* view) {
     view->removeEventFilter(this);
     view->viewport()->removeEventFilter(this);
-    if (view->selectionModel()) view->selectionModel()->disconnect(this);
-    if (auto* tree = qobject_cast<QTreeView*>(view)) tree->header()->disconnect(this);
     if (FView == view) FView = nullptr;
 }
 
@@ -474,51 +475,37 @@ void TListView::CreateView() {
     const bool hadFocus = FView && FView->hasFocus();
     delete FView.data();
     QAbstractItemView* view = nullptr;
+    IListViewSite* site = this;
     if (wantTree) {
-        auto* tree = new TItemViewOf<QTreeView>(this, FHandle);
+        auto* tree = new TItemViewOf<QTreeView>(FHandle);
         tree->setRootIsDecorated(false);
         tree->setItemsExpandable(false);
         tree->setUniformRowHeights(true);
         tree->header()->setStretchLastSection(false);
         tree->header()->setSectionResizeMode(QHeaderView::Interactive);
-        connect(tree->header(), &QHeaderView::sectionClicked, this, Guarded(this, [this](int section) {
-            if (FColumnClick && section >= 0 && section < FColumns->Count()) ColumnClicked(Column(section));
-        }));
-        connect(tree->header(), &QHeaderView::sectionResized, this, Guarded(this, [this](int section, int, int size) {
-            if (FApplyingColumns || section < 0 || section >= FColumns->Count()) return;
-            TListColumn* column = Column(section);
-            const int clamped = column->Clamped(size);
-            column->FWidth = clamped;
-            if (clamped != size) {
-                FApplyingColumns = true;
-                static_cast<QTreeView*>(FView.data())->header()->resizeSection(section, clamped);
-                FApplyingColumns = false;
-            }
-        }));
         view = tree;
     } else {
-        auto* list = new TItemViewOf<QListView>(this, FHandle);
+        auto* list = new TItemViewOf<QListView>(FHandle);
         list->setUniformItemSizes(true);
         list->setLayoutMode(QListView::Batched);
         list->setResizeMode(QListView::Adjust);
         list->setMovement(QListView::Static);
         view = list;
     }
+    OfferSite(view, site);
     FView = view;
     FHandle->layout()->addWidget(view);
     FHandle->setFocusProxy(view);
-    view->setModel(FModel);
-    view->setItemDelegate(new TListDelegate(this, view));
+    {
+        // Taking the model, the view reports its empty selection: not the user's doing.
+        const bool syncing = std::exchange(FSyncing, true);
+        view->setModel(FModel);
+        FSyncing = syncing;
+    }
+    view->setItemDelegate(new TListDelegate(site, view));
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     RouteEventsFrom(view);
     RouteEventsFrom(view->viewport());
-    connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            Guarded(this, [this](const QItemSelection& selected, const QItemSelection& deselected) {
-                Q_UNUSED(selected);
-                Q_UNUSED(deselected);
-                ViewSelectionChanged();
-            }));
-    connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, Guarded(this, [this] { ViewCurrentChanged(); }));
     ApplyViewOptions();
     ApplyColumns();
     PushSelectionToView();
@@ -643,6 +630,68 @@ void TListView::ImagesChanged() {
     ApplyViewOptions();
     if (FView && !Updating()) ResetModel();
 }
+
+QString TListView::SiteItemText(int row, int column) const {
+    if (row < 0 || row >= FItems->Count()) return QString();
+    const TListItem* item = FItems->FItems[static_cast<size_t>(row)];
+    if (column == 0) return item->FCaption;
+    if (item->FSubItems && column > 0 && column - 1 < item->FSubItems->Count())
+        return item->FSubItems->Strings(column - 1);
+    return QString();
+}
+
+QPixmap TListView::SiteItemImage(int row) const {
+    if (row < 0 || row >= FItems->Count()) return QPixmap();
+    return ItemImage(FItems->FItems[static_cast<size_t>(row)]);
+}
+
+QString TListView::SiteColumnCaption(int column) const {
+    return column >= 0 && column < FColumns->Count() ? Column(column)->Caption() : QString();
+}
+
+// Column 0 is always left-aligned, as the classic report view draws it.
+TAlignment TListView::SiteTextAlignment(int column) const {
+    if (FViewStyle != vsReport || column <= 0 || column >= FColumns->Count()) return taLeftJustify;
+    return Column(column)->Alignment();
+}
+
+bool TListView::SiteMayEdit(int row) {
+    if (row < 0 || row >= FItems->Count()) return false;
+    // Asked already when the edit was started by code; a failing OnEditing handler
+    // refuses the edit.
+    return FEditApproved || DispatchOr(false, this, [&] { return CanEdit(FItems->Item(row)); });
+}
+
+bool TListView::SiteEdited(int row, const QString& edited) {
+    if (row < 0 || row >= FItems->Count()) return false;
+    TListItem* item = FItems->Item(row);
+    QString text = edited;
+    QPointer<TListItem> alive(item);
+    return DispatchOr(false, this, [&] {
+        Edited(item, text);
+        if (alive) item->SetCaption(text);
+        return true;
+    });
+}
+
+void TListView::SiteSelectionChanged() {
+    Dispatch(this, [this] { ViewSelectionChanged(); });
+}
+
+void TListView::SiteCurrentChanged() {
+    Dispatch(this, [this] { ViewCurrentChanged(); });
+}
+
+void TListView::SiteColumnClicked(int column) {
+    if (!FColumnClick || column < 0 || column >= FColumns->Count()) return;
+    Dispatch(this, [&] { ColumnClicked(Column(column)); });
+}
+
+void TListView::SiteColumnResized(int column, int width) {
+    Dispatch(this, [&] { ColumnResized(column, width); });
+}
+
+void TListView::SiteViewGoing(QAbstractItemView* view) { ViewGoing(view); }
 
 QPixmap TListView::ItemImage(const TListItem* item) const {
     const TCustomImageList* images = FViewStyle == vsIcon ? FLargeImages.data() : FSmallImages.data();
@@ -976,6 +1025,20 @@ void TListView::ColumnsChanged(TCollectionItem* item) {
     }
     FModel->HeaderChanged();
     ApplyColumns();
+}
+
+// The user dragged a column to size: the column keeps the width within its limits.
+void TListView::ColumnResized(int column, int width) {
+    if (FApplyingColumns || column < 0 || column >= FColumns->Count()) return;
+    TListColumn* col = Column(column);
+    const int clamped = col->Clamped(width);
+    col->FWidth = clamped;
+    auto* tree = qobject_cast<QTreeView*>(FView);
+    if (clamped != width && tree) {
+        FApplyingColumns = true;
+        tree->header()->resizeSection(column, clamped);
+        FApplyingColumns = false;
+    }
 }
 
 int TListView::AutoWidth(int column, bool withCaption) const {

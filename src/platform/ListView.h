@@ -23,6 +23,51 @@ class TListView;
 class TListItems;
 class TListViewModel;
 
+// What a list view's widget side (its item model, delegate and Qt views) asks of
+// and tells its list view (see IPaintSite in platform/Controls.h). Rows are the
+// items in list order. The item model asks per cell on every paint, so the reads
+// are plain lookups.
+class IListViewSite {
+public:
+    // How the views draw the items (the cell delegate asks once per cell).
+    struct TLook {
+        TViewStyle ViewStyle = vsIcon;
+        bool RowSelect = false;
+        bool HideSelection = true;
+        bool GridLines = false;
+    };
+    virtual TLook SiteLook() const = 0;
+    virtual int SiteItemCount() const = 0;
+    // The report's columns (the header's sections).
+    virtual int SiteColumnCount() const = 0;
+    // The columns a row has: the report's columns, one (the caption) otherwise.
+    virtual int SiteCellColumnCount() const = 0;
+    // Column 0 is the caption, column c > 0 sub-item c - 1 (empty where the item
+    // has none, or row is no item).
+    virtual QString SiteItemText(int row, int column) const = 0;
+    // The item's picture from the image list its style uses; null: none.
+    virtual QPixmap SiteItemImage(int row) const = 0;
+    virtual QString SiteColumnCaption(int column) const = 0;
+    // How a column's texts are aligned in the style shown now.
+    virtual TAlignment SiteTextAlignment(int column) const = 0;
+    virtual bool SiteReadOnly() const = 0;
+    // Whether the user may start editing the row's caption now (OnEditing).
+    virtual bool SiteMayEdit(int row) = 0;
+    // The user finished editing the row's caption; false: nothing was taken.
+    virtual bool SiteEdited(int row, const QString& text) = 0;
+    // The view's selection or its current row changed.
+    virtual void SiteSelectionChanged() = 0;
+    virtual void SiteCurrentChanged() = 0;
+    // The user clicked a column's header, or dragged it to size.
+    virtual void SiteColumnClicked(int column) = 0;
+    virtual void SiteColumnResized(int column, int width) = 0;
+    // The view is being destroyed: it tells nothing more after this.
+    virtual void SiteViewGoing(QAbstractItemView* view) = 0;
+
+protected:
+    ~IListViewSite() = default;
+};
+
 // A column of a report-style list view. Width -1 fits the contents, -2 the
 // contents and the caption (the width is then computed and stored).
 class TListColumn : public TCollectionItem {
@@ -122,7 +167,6 @@ public:
 private:
     friend class TListItems;
     friend class TListView;
-    friend class TListViewModel;
     explicit TListItem(TListItems* owner);
     TListItems* FOwner;
     QString FCaption;
@@ -159,7 +203,6 @@ public:
 private:
     friend class TListItem;
     friend class TListView;
-    friend class TListViewModel;
     // An item went in or out at index: the indexes from there on are stale.
     void PositionsChangedFrom(int index) { FNumbered = std::min(FNumbered, index); }
     void Renumber() const;
@@ -183,7 +226,7 @@ using TLVDeletedEvent = TEvent<void(TObject* Sender, TListItem* Item)>;
 
 // A list of items shown as large icons, small icons, a list or a report with
 // columns. Item states (selected, focused) live in the items; the view follows.
-class TListView : public TWinControl {
+class TListView : public TWinControl, private IListViewSite {
     Q_OBJECT
     Q_CLASSINFO("PropertyType:Color", "TColor")
     Q_PROPERTY(kv::Enums::TViewStyle ViewStyle READ ViewStyle WRITE SetViewStyle)
@@ -302,9 +345,22 @@ private:
     friend class TListColumn;
     friend class TListItem;
     friend class TListItems;
-    friend class TListViewModel;
-    friend class TListDelegate;
-    template <class> friend class TItemViewOf;
+    TLook SiteLook() const override { return {FViewStyle, FRowSelect, FHideSelection, FGridLines}; }
+    int SiteItemCount() const override { return FItems->Count(); }
+    int SiteColumnCount() const override { return FColumns->Count(); }
+    int SiteCellColumnCount() const override { return FViewStyle == vsReport ? FColumns->Count() : 1; }
+    QString SiteItemText(int row, int column) const override;
+    QPixmap SiteItemImage(int row) const override;
+    QString SiteColumnCaption(int column) const override;
+    TAlignment SiteTextAlignment(int column) const override;
+    bool SiteReadOnly() const override { return FReadOnly; }
+    bool SiteMayEdit(int row) override;
+    bool SiteEdited(int row, const QString& text) override;
+    void SiteSelectionChanged() override;
+    void SiteCurrentChanged() override;
+    void SiteColumnClicked(int column) override;
+    void SiteColumnResized(int column, int width) override;
+    void SiteViewGoing(QAbstractItemView* view) override;
     // The Qt view that shows the items now (a tree view for vsReport), null between views.
     QAbstractItemView* View() const;
     void BeginUpdate();
@@ -325,6 +381,7 @@ private:
     void ViewSelectionChanged();
     void ViewCurrentChanged();
     void ColumnsChanged(TCollectionItem* item);
+    void ColumnResized(int column, int width);
     void ApplyColumns();
     int AutoWidth(int column, bool withCaption) const;
     void ApplyViewOptions();

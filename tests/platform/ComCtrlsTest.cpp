@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -15,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -684,6 +687,88 @@ TEST_F(ListFixture, EditingAsksOnEditingAndOnEditedMayChangeTheText) {
     EXPECT_EQ(lv->Items()->Item(0)->Caption(), "NEW");
     lv->SetReadOnly(true);
     EXPECT_FALSE(Model()->flags(Model()->index(1, 0)) & Qt::ItemIsEditable);
+}
+
+// A new view for another style takes the items' states as they are: it neither
+// clears them (it starts with an empty selection of its own) nor reports them.
+TEST_F(ListFixture, ChangingTheViewStyleKeepsItemStatesAndRaisesNoEvents) {
+    lv->SetMultiSelect(true);
+    Fill({{"A"}, {"B"}, {"C"}, {"D"}});
+    form->Show();
+    lv->Items()->Item(1)->SetSelected(true);
+    lv->Items()->Item(3)->SetSelected(true);
+    lv->Items()->Item(3)->SetFocused(true);
+    int events = 0;
+    lv->OnChange = [&](TObject*, TListItem*, TItemChange) { ++events; };
+    lv->OnSelectItem = [&](TObject*, TListItem*, bool) { ++events; };
+    for (TViewStyle style : {vsReport, vsList, vsSmallIcon, vsIcon, vsReport}) {
+        lv->SetViewStyle(style);
+        QAbstractItemView* view = test::WidgetOf<QAbstractItemView>(lv);
+        for (int i = 0; i < 4; ++i) {
+            const bool selected = i == 1 || i == 3;
+            EXPECT_EQ(lv->Items()->Item(i)->Selected(), selected) << "style " << style << ", row " << i;
+            EXPECT_EQ(view->selectionModel()->isSelected(Model()->index(i, 0)), selected)
+                << "style " << style << ", row " << i;
+        }
+        EXPECT_EQ(view->currentIndex().row(), 3) << "style " << style;
+        EXPECT_EQ(lv->ItemFocused(), lv->Items()->Item(3)) << "style " << style;
+    }
+    EXPECT_EQ(lv->SelCount(), 2);
+    EXPECT_EQ(events, 0);
+}
+
+// A handler that raises where the view calls into the list view reaches the
+// application's handler; the list keeps its state and goes on working.
+TEST_F(ListFixture, AHandlerThatRaisesOnTheViewsPathsIsCaughtAndTheListGoesOn) {
+    std::vector<TObject*> caught;
+    Application()->OnException = [&](TObject* sender, const std::exception&) { caught.push_back(sender); };
+    lv->SetViewStyle(vsReport);
+    Fill({{"A01", "Anna"}, {"B02", "Bert"}});
+    form->Show();
+    QAbstractItemView* view = test::WidgetOf<QAbstractItemView>(lv);
+    auto* header = test::WidgetOf<QTreeView>(lv)->header();
+    const auto fail = [](auto&&...) { throw std::runtime_error("handler failed"); };
+    struct Path {
+        const char* Name;
+        std::function<void()> Arm;
+        std::function<void()> Trigger;
+        std::function<void()> Check;
+    };
+    const Path paths[] = {
+        {"editing",
+         [&] { lv->OnEditing = fail; },
+         [&] { view->edit(Model()->index(0, 0)); },
+         [&] { EXPECT_EQ(view->viewport()->findChild<QLineEdit*>(), nullptr); }},
+        {"edited",
+         [&] { lv->OnEdited = fail; },
+         [&] { EXPECT_FALSE(Model()->setData(Model()->index(0, 0), "Z99", Qt::EditRole)); },
+         [&] { EXPECT_EQ(lv->Items()->Item(0)->Caption(), "A01"); }},
+        {"column click",
+         [&] { lv->OnColumnClick = fail; },
+         [&] { emit header->sectionClicked(1); },
+         [] {}},
+        {"user selection",
+         [&] { lv->OnSelectItem = fail; },
+         [&] { ClickAt(view->viewport(), view->visualRect(Model()->index(1, 0)).center()); },
+         [&] { EXPECT_TRUE(lv->Items()->Item(1)->Selected()); }},
+    };
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.Name);
+        caught.clear();
+        path.Arm();
+        EXPECT_NO_THROW(path.Trigger());
+        ASSERT_EQ(caught.size(), 1u);
+        EXPECT_EQ(caught[0], lv);
+        path.Check();
+    }
+    // Still working: selection by the user and an edit both reach the items.
+    lv->OnSelectItem = nullptr;
+    lv->OnEdited = nullptr;
+    ClickAt(view->viewport(), view->visualRect(Model()->index(0, 0)).center());
+    EXPECT_EQ(lv->Selected(), lv->Items()->Item(0));
+    EXPECT_TRUE(Model()->setData(Model()->index(1, 0), "B03", Qt::EditRole));
+    EXPECT_EQ(lv->Items()->Item(1)->Caption(), "B03");
+    Application()->OnException = nullptr;
 }
 
 // ---- tool bar ---------------------------------------------------------------------
