@@ -163,6 +163,28 @@ const char* kv::test::SourceDir() { return "@CMAKE_SOURCE_DIR@"; }
     PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 120)
 endfunction()
 
+# kv_test_paths(<test> <Name> <path> [<Name> <path>...]): the built files a suite
+# runs, as functions kv::test::<Name>() (declared in tests/common/BuildPaths.h)
+# defined in one generated unit of the suite. In a -D the paths would be in every
+# unit's flags, and a second clone would compile them all again; only this small
+# unit differs between clones. Paths may be generator expressions.
+function(kv_test_paths name)
+  set(_unit "${CMAKE_CURRENT_BINARY_DIR}/${name}_TestPaths.cpp")
+  get_property(_done SOURCE ${_unit} PROPERTY GENERATED)
+  if(_done)
+    message(FATAL_ERROR "kv_test_paths(${name}): give a suite all its paths in one call")
+  endif()
+  set(_content "#include \"BuildPaths.h\"\n")
+  set(_args ${ARGN})
+  while(_args)
+    list(POP_FRONT _args _fn _path)
+    string(APPEND _content "std::string kv::test::${_fn}() { return \"${_path}\"; }\n")
+  endwhile()
+  file(GENERATE OUTPUT ${_unit} CONTENT "${_content}")
+  set_source_files_properties(${_unit} PROPERTIES GENERATED TRUE SKIP_AUTOGEN ON)
+  target_sources(${name} PRIVATE ${_unit})
+endfunction()
+
 # kv_edition_layout(<edition> <targets...>): links the edition-independent
 # binaries into the edition's folder, beside its module (the module finds
 # Pictolib.so through $ORIGIN; hosts and tests find the rest there).

@@ -149,7 +149,7 @@ TEST_F(JobEndToEndTest, APeriodicJobArrivesWithItsPeriodAndShiftedDates) {
 // wire and lands in the daemon's store with its run time, and its number comes
 // back to the host.
 TEST_F(JobEndToEndTest, ATimedJobOverTcpArrivesInTheDaemonsStore) {
-    test::DaemonProcess daemon(test::DaemonProcess::Program{QString::fromLatin1(KV_APPSERVER_DAEMON)},
+    test::DaemonProcess daemon(test::DaemonProcess::Program{QString::fromStdString(test::AppServerDaemon())},
                                QString::fromStdString(install_->Root() + "/daemon.sqlite"), {u"--no-report-page"_s});
     ASSERT_NE(daemon.Port(), 0) << daemon.Errors().toStdString();
     install_->UseServer("localhost", daemon.Port());

@@ -573,7 +573,7 @@ TEST_F(PayrollEndToEndTest, HostCommandsDoNotPressADisabledButton) {
 // need the server in this process are off (so mode 4 produces nothing), and OK
 // queues the job in the daemon's store with the dialog's conditions.
 TEST_F(PayrollEndToEndTest, OverTcpOkQueuesTheJobInTheDaemonsStore) {
-    test::DaemonProcess daemon(test::DaemonProcess::Program{QString::fromLatin1(KV_APPSERVER_DAEMON)},
+    test::DaemonProcess daemon(test::DaemonProcess::Program{QString::fromStdString(test::AppServerDaemon())},
                                QString::fromStdString(install_->Root() + "/daemon.sqlite"), {u"--no-report-page"_s});
     ASSERT_NE(daemon.Port(), 0) << daemon.Errors().toStdString();
     install_->UseServer("localhost", daemon.Port());

@@ -128,9 +128,9 @@ protected:
         if (withKey)
             text += "[HKEY_LOCAL_MACHINE\\Software\\KVN\\Vornik]\r\n\"ClientPath\"=\"" + Root() +
                     "/app\"\r\n\"ServerPath\"=\"" + Root() + "/app\"\r\n\r\n";
-        text += "[HKEY_CLASSES_ROOT\\ReportCounterS.dmReportCounter]\r\n\"Library\"=\"" KV_REPORTCOUNTER_MODULE
-                "\"\r\n\r\n[HKEY_CLASSES_ROOT\\FenmorWorkCenter.Manager]\r\n\"Library\"=\"" KV_WORKCENTER_MODULE
-                "\"\r\n";
+        text += "[HKEY_CLASSES_ROOT\\ReportCounterS.dmReportCounter]\r\n\"Library\"=\"" + test::ReportCounterModule() +
+                "\"\r\n\r\n[HKEY_CLASSES_ROOT\\FenmorWorkCenter.Manager]\r\n\"Library\"=\"" +
+                test::WorkCenterModule() + "\"\r\n";
         WriteFile(Root() + "/registry.reg", text);
         WriteFile(Root() + "/app/VornikC.ini",
                   "[Server Information]\nComputerName=" + host + "\nServerPort=" + std::to_string(port) + "\n");

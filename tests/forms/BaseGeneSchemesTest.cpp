@@ -604,7 +604,7 @@ TEST_F(SchemeTest, AServerThatRefusesTheSaveIsHeardAndNothingIsOverwritten) {
 }
 
 TEST_F(SchemeTest, OverTcpASaveWorksAndAConnectionLostDuringTheNextIsSaid) {
-    test::DaemonProcess daemon(test::DaemonProcess::Program{QString::fromLatin1(KV_APPSERVER_DAEMON)},
+    test::DaemonProcess daemon(test::DaemonProcess::Program{QString::fromStdString(test::AppServerDaemon())},
                                Q(Root() + "/appserver.sqlite"));
     ASSERT_NE(daemon.Port(), 0) << S(daemon.Errors());
     WriteInstallation(true, "localhost", daemon.Port());

@@ -259,7 +259,7 @@ TEST_F(BaseGeneTest, AnExecutableHarnessInitialisesItselfWithTheBuiltInParameter
 }
 
 TEST_F(BaseGeneTest, OverTcpTheConnectionIsTheFormsToClose) {
-    test::DaemonProcess daemon(test::DaemonProcess::Program{QString::fromLatin1(KV_APPSERVER_DAEMON)}, Q(Root() + "/daemon.sqlite"));
+    test::DaemonProcess daemon(test::DaemonProcess::Program{QString::fromStdString(test::AppServerDaemon())}, Q(Root() + "/daemon.sqlite"));
     const int port = daemon.Port();
     ASSERT_NE(port, 0) << S(daemon.Errors());
     // Any address but "127.0.0.1" goes over the socket.
@@ -801,7 +801,7 @@ TEST_F(BaseGeneTest, RunServerJobFindsTheModuleAndDrivesItsController) {
     EXPECT_TRUE(lines().isEmpty());
 
     // The module in the second folder: a report job gets the twelve elements.
-    ASSERT_TRUE(QFile::copy(QStringLiteral(KV_TEST_SERVER_MODULE), Q(package) + u"TST001S.so"_s));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(test::TestServerModule()), Q(package) + u"TST001S.so"_s));
     EXPECT_TRUE(run("r", Variant("conditions")));
     QStringList seen = lines();
     ASSERT_EQ(seen.size(), 3) << S(seen.join(u'|'));
@@ -843,7 +843,7 @@ TEST_F(BaseGeneTest, RunServerJobBringsTheModuleFromItsCentralCopyFirst) {
     WriteFile(Root() + "/registry.reg", ReadFile(Root() + "/registry.reg") +
                                             "\r\n[HKEY_LOCAL_MACHINE\\Software\\TRQS\\Ombrevalle]\r\n\"GoAhead\"=\"1\"\r\n");
     options_.UpdateFolder = Root() + "/central";
-    QFile built(QStringLiteral(KV_TEST_SERVER_MODULE));
+    QFile built(QString::fromStdString(test::TestServerModule()));
     ASSERT_TRUE(built.open(QIODevice::ReadOnly));
     const QByteArray moduleBytes = built.readAll();
     QPointer<TfrmTST001> form = Initialized();

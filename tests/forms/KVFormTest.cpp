@@ -77,7 +77,7 @@ protected:
     // The stand-in library answers GBtoBIG5 with the text twice.
     void UseStandInLibrary() {
         const std::string dir = Root() + "/standin";
-        WriteFile(dir + "/Vizudiziva.so", test::ReadFile(KV_RUNTIME_TESTLIBS "/TwoFunctions.so"));
+        WriteFile(dir + "/Vizudiziva.so", test::ReadFile(test::LanguageTestLibs() + "/TwoFunctions.so"));
         FEnv.Set("KVN_LIBRARY_PATH", dir);
     }
     void WriteLanguageFile(const std::string& code, const std::string& stem, const std::string& xml) {

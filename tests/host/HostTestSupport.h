@@ -23,9 +23,9 @@ namespace kv::test {
 
 using namespace ::kv::host;
 
-inline const QString kTestProgram = QStringLiteral(KV_HOST_TESTPROGRAM);
-inline const QString kKvhost = QStringLiteral(KV_KVHOST);
-inline const QString kDemoInstall = QStringLiteral(KV_DEMO_INSTALL);
+inline const QString kTestProgram = QString::fromStdString(HostTestProgram());
+inline const QString kKvhost = QString::fromStdString(Kvhost());
+inline const QString kDemoInstall = QString::fromStdString(std::string(SourceDir()) + "/scripts/demo-install");
 
 inline QString BinFolder() { return QString::fromStdString(BinDir()); }
 

@@ -94,7 +94,7 @@ protected:
     int RunDue(appserver::TdmReportCounter& server, const QDateTime& now) {
         FixedClock clock(now);
         appserver::TJobRunner::Options options;
-        options.moduleFolders = {QStringLiteral(KV_RUNNER_TEST_MODULES)};
+        options.moduleFolders = {QString::fromStdString(RunnerTestModules())};
         appserver::TJobRunner runner(server.Store(), clock, options);
         return runner.RunDue();
     }

@@ -185,7 +185,7 @@ TEST_F(BaseOptPeriodTest, DynamicDatesThatCannotBeAppliedStopTheSubmission) {
 // The same job through the daemon's socket: the request crosses the wire
 // encoding and arrives as the dialog built it.
 TEST_F(BaseOptPeriodTest, APeriodicJobOverTcpArrivesInTheDaemonsStore) {
-    test::DaemonProcess daemon(test::DaemonProcess::Program{QString::fromLatin1(KV_APPSERVER_DAEMON)}, Q(Root() + "/daemon.sqlite"));
+    test::DaemonProcess daemon(test::DaemonProcess::Program{QString::fromStdString(test::AppServerDaemon())}, Q(Root() + "/daemon.sqlite"));
     const int port = daemon.Port();
     ASSERT_NE(port, 0) << S(daemon.Errors());
     // Any address but "127.0.0.1" goes over the socket.

@@ -111,10 +111,10 @@ TEST(TranslatorLoadTest, MissingLibraryIsReportedByName) {
 
 class StandInTranslatorTest : public ::testing::Test {
 protected:
-    void SetUp() override { FEnv.Set("KVN_LIBRARY_PATH", KV_LANGUAGE_TESTLIBS); }
+    void SetUp() override { FEnv.Set("KVN_LIBRARY_PATH", test::LanguageTestLibs()); }
 
     static bool IsLoaded(const char* file) {
-        const std::string path = std::string(KV_LANGUAGE_TESTLIBS) + "/" + file;
+        const std::string path = test::LanguageTestLibs() + "/" + file;
         void* handle = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
         if (handle) ::dlclose(handle);
         return handle != nullptr;

@@ -160,7 +160,7 @@ protected:
     // and the text, and fails on "fail".
     void UseStandInLibrary() {
         const std::string dir = Root() + "/standin";
-        WriteFile(dir + "/Vizudiziva.so", test::ReadFile(KV_RUNTIME_TESTLIBS "/TwoFunctions.so"));
+        WriteFile(dir + "/Vizudiziva.so", test::ReadFile(test::LanguageTestLibs() + "/TwoFunctions.so"));
         FEnv.Set("KVN_LIBRARY_PATH", dir);
     }
     void UseNoLibrary() {

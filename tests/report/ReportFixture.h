@@ -69,8 +69,8 @@ protected:
         env_.Set("KVN_REPORT_DIR", Root() + "/reports");
         env_.Set("KVN_QUEUEMANAGER_HEADLESS", "1");
         WriteFile(Root() + "/registry.reg", ReadFile(Root() + "/registry.reg") +
-                                                "\r\n[HKEY_CLASSES_ROOT\\QueueManagerC.Class1]\r\n\"Library\"=\"" KV_QUEUEMANAGER_MODULE
-                                                "\"\r\n");
+                                                "\r\n[HKEY_CLASSES_ROOT\\QueueManagerC.Class1]\r\n\"Library\"=\"" +
+                                                test::QueueManagerModule() + "\"\r\n");
         InstallServerModule(true);
     }
 
@@ -80,7 +80,7 @@ protected:
         QDir().mkpath(Q(folder));
         QFile::remove(Q(folder) + u"HRWR07S.so"_s);
         if (present) {
-            ASSERT_TRUE(QFile::copy(QStringLiteral(KV_PAYROLL_SERVER_MODULE), Q(folder) + u"HRWR07S.so"_s));
+            ASSERT_TRUE(QFile::copy(QString::fromStdString(test::PayrollServerModule()), Q(folder) + u"HRWR07S.so"_s));
         }
         WriteFile(Root() + "/app/VornikS.ini", "[WorkDLLPath]\na=" + folder + "\n");
     }

@@ -26,7 +26,7 @@ namespace {
 
 using test::ZipEntry;
 
-const std::string kStubs = KV_RUNTIME_TESTLIBS;
+const std::string kStubs = test::RuntimeTestLibs();
 
 class DownLoadNewFileTest : public test::VornikEnvTest {
 protected:

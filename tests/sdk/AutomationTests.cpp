@@ -50,7 +50,7 @@ protected:
 
     test::TempDir dir;
     test::ScopedEnv registry{"KVN_REGISTRY", dir.File("registry.reg")};
-    test::ScopedEnv libraryPath{"KVN_LIBRARY_PATH", std::filesystem::path(KV_SDK_TESTOBJ).parent_path().string()};
+    test::ScopedEnv libraryPath{"KVN_LIBRARY_PATH", std::filesystem::path(test::SdkTestObj()).parent_path().string()};
 };
 
 TEST_F(CreateOleObjectTest, UsesTheModulesOwnClassTableFirst) {

@@ -11,7 +11,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The automation library built for these tests, outside the test program's folder.
-const std::string kTestObj = KV_SDK_TESTOBJ;
+const std::string kTestObj = test::SdkTestObj();
 
 std::string CopyTestObj(const test::TempDir& dir, const std::string& fileName) {
     const std::string target = dir.File(fileName);
