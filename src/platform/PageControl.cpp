@@ -12,6 +12,7 @@
 
 #include "platform/Dispatch.h"
 #include "platform/Forms.h"
+#include "qt/ChildWidget.h"
 #include "qt/WidgetSite.h"
 
 namespace kv {
@@ -70,7 +71,7 @@ protected:
     }
 };
 
-TTabSheet::TTabSheet(TComponent* AOwner) : TWinControl(AOwner, NewWidget<QWidget>()) {}
+TTabSheet::TTabSheet(TComponent* AOwner) : TWinControl(AOwner, NewChildWidget<QWidget>(AOwner)) {}
 
 TTabSheet::~TTabSheet() { SetPageControl(nullptr); }
 
@@ -148,7 +149,7 @@ void TTabSheet::DoHide() {
     if (OnHide) OnHide(this);
 }
 
-TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner, NewWidget<TPageControlWidget>()) {
+TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner, NewChildWidget<TPageControlWidget>(AOwner)) {
     FTabBar = new TTabBarWidget(this, FHandle);
     FTabBar->setFocusPolicy(Qt::NoFocus);
     FTabBar->setDrawBase(false);

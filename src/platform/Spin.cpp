@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include "platform/Dispatch.h"
+#include "qt/ChildWidget.h"
 #include "qt/StdWidgets.h"
 
 namespace kv {
@@ -31,7 +32,7 @@ QToolButton* NewSpinButton(QWidget* parent, Qt::ArrowType arrow) {
 
 }  // namespace
 
-TSpinEdit::TSpinEdit(TComponent* AOwner) : TSpinEdit(AOwner, NewWidget<QLineEdit>()) {}
+TSpinEdit::TSpinEdit(TComponent* AOwner) : TSpinEdit(AOwner, NewChildWidget<QLineEdit>(AOwner)) {}
 
 TSpinEdit::TSpinEdit(TComponent* AOwner, QLineEdit* handle) : TCustomEdit(AOwner, handle) { Init(); }
 
