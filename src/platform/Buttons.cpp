@@ -7,9 +7,9 @@
 
 #include <algorithm>
 
+#include "platform/CreateControl.h"
 #include "platform/Dispatch.h"
 #include "platform/Forms.h"
-#include "qt/ChildWidget.h"
 #include "qt/StdWidgets.h"
 #include "qt/WidgetSite.h"
 

@@ -20,7 +20,6 @@
 #include "platform/Dispatch.h"
 #include "platform/Forms.h"
 #include "platform/Menus.h"
-#include "qt/ChildWidget.h"
 #include "qt/PaintWidget.h"
 #include "qt/WidgetSite.h"
 

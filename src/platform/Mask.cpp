@@ -8,8 +8,8 @@
 #include <QMenu>
 
 #include <algorithm>
+#include "platform/CreateControl.h"
 #include "platform/Dispatch.h"
-#include "qt/ChildWidget.h"
 #include "qt/MaskLineEdit.h"
 #include "qt/StdWidgets.h"
 

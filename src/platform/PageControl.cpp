@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/CreateControl.h"
 #include "platform/Dispatch.h"
 #include "platform/Forms.h"
-#include "qt/ChildWidget.h"
 #include "qt/WidgetSite.h"
 
 namespace kv {

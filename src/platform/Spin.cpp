@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <climits>
+#include "platform/CreateControl.h"
 #include "platform/Dispatch.h"
-#include "qt/ChildWidget.h"
 #include "qt/StdWidgets.h"
 
 namespace kv {

@@ -14,9 +14,9 @@
 #include <algorithm>
 #include <climits>
 
+#include "platform/CreateControl.h"
 #include "platform/Dispatch.h"
 #include "platform/Forms.h"
-#include "qt/ChildWidget.h"
 #include "qt/StdWidgets.h"
 #include "qt/StringsModel.h"
 #include "qt/WidgetSite.h"

@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/CreateControl.h"
 #include "platform/Dispatch.h"
 #include "platform/Forms.h"
 #include "platform/Menus.h"
-#include "qt/ChildWidget.h"
 
 namespace kv {
 
