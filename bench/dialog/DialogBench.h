@@ -72,7 +72,8 @@ inline void OpenBareDialogs(benchmark::State& state, const std::function<QDialog
 }
 
 // The console table, then the dialog's time over the bare dialog's, from the
-// medians when runs are repeated.
+// medians when runs are repeated: in wall time, and in CPU time, which other
+// work on the machine disturbs less.
 class DialogRatioReporter : public benchmark::ConsoleReporter {
 public:
     DialogRatioReporter(std::string dialog, std::string bare, std::string label)
@@ -81,7 +82,8 @@ public:
         for (const Run& run : runs) {
             const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (single || median) FTimes[run.run_name.function_name] = run.GetAdjustedRealTime();
+            if (single || median)
+                FTimes[run.run_name.function_name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -89,13 +91,15 @@ public:
         ConsoleReporter::Finalize();
         const auto dialog = FTimes.find(FDialog);
         const auto bare = FTimes.find(FBare);
-        if (dialog == FTimes.end() || bare == FTimes.end() || bare->second <= 0) return;
-        std::printf("%s / bare Qt dialog: %.2f (goal: at most 1.30)\n", FLabel.c_str(), dialog->second / bare->second);
+        if (dialog == FTimes.end() || bare == FTimes.end() || bare->second.first <= 0 || bare->second.second <= 0) return;
+        std::printf("%s / bare Qt dialog: %.2f, in CPU time %.2f (goal: at most 1.30)\n", FLabel.c_str(),
+                    dialog->second.first / bare->second.first, dialog->second.second / bare->second.second);
     }
 
 private:
     std::string FDialog, FBare, FLabel;
-    std::map<std::string, double> FTimes;
+    // Wall and CPU time per run.
+    std::map<std::string, std::pair<double, double>> FTimes;
 };
 
 }  // namespace kv::bench

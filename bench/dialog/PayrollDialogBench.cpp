@@ -6,7 +6,17 @@
 // boxes, buttons, check and radio boxes, labels, group boxes, lists, spin boxes,
 // the tab pages - in the same number, places and texts), made, shown and painted
 // once. Closing is not measured. The ratio of the two is printed after the table.
+//
+// The mirror copies each widget's state that decides how much Qt builds and paints
+// for it, not only its kind: a combo box with its own text is editable (Qt gives it
+// a line edit and a completer), edits that are read-only stay so, check and radio
+// boxes keep their check, buttons with an icon get one of the same size, and a list
+// is a list or a tree as in the dialog, with its view mode, columns, header and rows.
+// A mirror without them would be cheaper than the dialog for reasons that are not
+// the dialog's overhead, and flatter the ratio.
 #include <QAbstractSpinBox>
+#include <QAbstractItemModel>
+#include <QHeaderView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +25,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -25,6 +39,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <benchmark/benchmark.h>
@@ -59,12 +74,21 @@ Host* TheHost = nullptr;
 
 // What the mirror builds for one source widget: the kind, its texts and place.
 struct MirrorNode {
-    enum Kind { Plain, Edit, Combo, Push, Tool, Check, Radio, Label, Group, List, Spin, Tabs } kind = Plain;
+    enum Kind { Plain, Edit, Combo, Push, Tool, Check, Radio, Label, Group, List, Tree, Memo, Spin, Tabs } kind = Plain;
     QRect geometry;
     bool visible = true;
     QString text;
     QString mask;
     QStringList items;
+    bool editable = false;  // a combo box with its own text
+    bool readOnly = false;  // an edit
+    bool checked = false;   // a check or radio box
+    QSize iconSize;         // a button's icon, none when empty
+    QListView::ViewMode viewMode = QListView::ListMode;
+    int rows = 0;           // a list's or tree's rows
+    QStringList columns;    // a tree's column titles
+    bool header = true;     // a tree's header shown
+    bool rootDecorated = true;
     std::vector<MirrorNode> children;
 };
 
@@ -84,27 +108,41 @@ MirrorNode Describe(const QWidget* w) {
         node.kind = MirrorNode::Edit;
         node.text = e->text();
         node.mask = e->inputMask();
+        node.readOnly = e->isReadOnly();
     } else if (auto* c = qobject_cast<const QComboBox*>(w)) {
         node.kind = MirrorNode::Combo;
         for (int i = 0; i < c->count(); ++i) node.items << c->itemText(i);
-    } else if (auto* b = qobject_cast<const QCheckBox*>(w)) {
-        node.kind = MirrorNode::Check;
+        node.editable = c->isEditable();
+        if (node.editable) node.text = c->currentText();
+    } else if (auto* b = qobject_cast<const QAbstractButton*>(w)) {
+        node.kind = qobject_cast<const QCheckBox*>(w)      ? MirrorNode::Check
+                    : qobject_cast<const QRadioButton*>(w) ? MirrorNode::Radio
+                    : qobject_cast<const QToolButton*>(w)  ? MirrorNode::Tool
+                                                           : MirrorNode::Push;
         node.text = b->text();
-    } else if (auto* r = qobject_cast<const QRadioButton*>(w)) {
-        node.kind = MirrorNode::Radio;
-        node.text = r->text();
-    } else if (auto* t = qobject_cast<const QToolButton*>(w)) {
-        node.kind = MirrorNode::Tool;
-        node.text = t->text();
-    } else if (auto* p = qobject_cast<const QAbstractButton*>(w)) {
-        node.kind = MirrorNode::Push;
-        node.text = p->text();
+        node.checked = b->isChecked();
+        if (!b->icon().isNull()) node.iconSize = b->iconSize();
     } else if (auto* l = qobject_cast<const QLabel*>(w)) {
         node.kind = MirrorNode::Label;
         node.text = l->text();
     } else if (auto* g = qobject_cast<const QGroupBox*>(w)) {
         node.kind = MirrorNode::Group;
         node.text = g->title();
+    } else if (auto* tree = qobject_cast<const QTreeView*>(w)) {
+        node.kind = MirrorNode::Tree;
+        if (QAbstractItemModel* model = tree->model()) {
+            node.rows = model->rowCount();
+            for (int i = 0; i < model->columnCount(); ++i)
+                node.columns << model->headerData(i, Qt::Horizontal).toString();
+        }
+        node.header = !tree->isHeaderHidden();
+        node.rootDecorated = tree->rootIsDecorated();
+    } else if (auto* list = qobject_cast<const QListView*>(w)) {
+        node.kind = MirrorNode::List;
+        node.viewMode = list->viewMode();
+        if (list->model()) node.rows = list->model()->rowCount();
+    } else if (qobject_cast<const QPlainTextEdit*>(w)) {
+        node.kind = MirrorNode::Memo;
     } else if (qobject_cast<const QAbstractScrollArea*>(w)) {
         node.kind = MirrorNode::List;
     } else if (qobject_cast<const QAbstractSpinBox*>(w)) {
@@ -131,27 +169,57 @@ QWidget* Build(const MirrorNode& node, QWidget* parent) {
         auto* e = new QLineEdit(parent);
         if (!node.mask.isEmpty()) e->setInputMask(node.mask);
         e->setText(node.text);
+        e->setReadOnly(node.readOnly);
         w = e;
         break;
     }
     case MirrorNode::Combo: {
         auto* c = new QComboBox(parent);
+        c->setEditable(node.editable);
         c->addItems(node.items);
+        if (node.editable) c->setEditText(node.text);
         w = c;
         break;
     }
-    case MirrorNode::Push: w = new QPushButton(node.text, parent); break;
-    case MirrorNode::Tool: {
-        auto* t = new QToolButton(parent);
-        t->setText(node.text);
-        w = t;
+    case MirrorNode::Push:
+    case MirrorNode::Tool:
+    case MirrorNode::Check:
+    case MirrorNode::Radio: {
+        QAbstractButton* b = node.kind == MirrorNode::Push    ? static_cast<QAbstractButton*>(new QPushButton(parent))
+                             : node.kind == MirrorNode::Tool  ? new QToolButton(parent)
+                             : node.kind == MirrorNode::Check ? static_cast<QAbstractButton*>(new QCheckBox(parent))
+                                                              : new QRadioButton(parent);
+        b->setText(node.text);
+        if (node.checked) b->setChecked(true);
+        if (node.iconSize.isValid()) {
+            QPixmap icon(node.iconSize);
+            icon.fill(Qt::darkCyan);
+            b->setIcon(icon);
+            b->setIconSize(node.iconSize);
+        }
+        w = b;
         break;
     }
-    case MirrorNode::Check: w = new QCheckBox(node.text, parent); break;
-    case MirrorNode::Radio: w = new QRadioButton(node.text, parent); break;
     case MirrorNode::Label: w = new QLabel(node.text, parent); break;
     case MirrorNode::Group: w = new QGroupBox(node.text, parent); break;
-    case MirrorNode::List: w = new QTreeWidget(parent); break;
+    case MirrorNode::List: {
+        auto* list = new QListWidget(parent);
+        list->setViewMode(node.viewMode);
+        for (int i = 0; i < node.rows; ++i) list->addItem(QString::number(i + 1));
+        w = list;
+        break;
+    }
+    case MirrorNode::Tree: {
+        auto* tree = new QTreeWidget(parent);
+        tree->setColumnCount(static_cast<int>(node.columns.size()));
+        if (!node.columns.isEmpty()) tree->setHeaderLabels(node.columns);
+        tree->setHeaderHidden(!node.header);
+        tree->setRootIsDecorated(node.rootDecorated);
+        for (int i = 0; i < node.rows; ++i) new QTreeWidgetItem(tree, QStringList(QString::number(i + 1)));
+        w = tree;
+        break;
+    }
+    case MirrorNode::Memo: w = new QPlainTextEdit(parent); break;
     case MirrorNode::Spin: w = new QSpinBox(parent); break;
     case MirrorNode::Tabs: {
         auto* tabs = new QTabWidget(parent);

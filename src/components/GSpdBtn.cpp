@@ -1,7 +1,9 @@
 #include "components/GSpdBtn.h"
 
+#include <QHash>
 #include <QImage>
 
+#include <mutex>
 #include <stdexcept>
 #include <utility>
 
@@ -25,9 +27,43 @@ TGlyphSource& CurrentGlyphSource() {
     return source;
 }
 
+// Strips already had from the current source, by number: every dialog shows the
+// same few library glyphs, and the library draws a strip anew each time it is
+// asked. Images are shared, so a kept strip costs one copy in all. Bounded, as
+// nothing promises the library is small; a new source starts it afresh.
+class TGlyphStrips {
+public:
+    bool Find(int number, QImage& strip) {
+        std::lock_guard<std::mutex> lock(FMutex);
+        const auto it = FStrips.constFind(number);
+        if (it == FStrips.cend()) return false;
+        strip = *it;
+        return true;
+    }
+    void Keep(int number, const QImage& strip) {
+        std::lock_guard<std::mutex> lock(FMutex);
+        if (FStrips.size() >= 256) FStrips.clear();
+        FStrips.insert(number, strip);
+    }
+    void Clear() {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FStrips.clear();
+    }
+
+private:
+    std::mutex FMutex;
+    QHash<int, QImage> FStrips;
+};
+
+TGlyphStrips& GlyphStrips() {
+    static TGlyphStrips strips;
+    return strips;
+}
+
 }  // namespace
 
 TGlyphSource SetGlyphSource(TGlyphSource source) {
+    GlyphStrips().Clear();
     return std::exchange(CurrentGlyphSource(), Completed(std::move(source)));
 }
 
@@ -50,12 +86,19 @@ bool TGSpeedButton::LoadLibraryGlyph(int index) {
     QImage strip;
     // A number the library has no picture for must not keep the previous one:
     // the button would show a glyph that is not the one it names.
-    if (index == 0 || index > source.MaxId() || !source.Load(strip, index)) {
+    if (index == 0 || index > source.MaxId()) {
         DiscardGlyph();
         return false;
     }
-    if (strip.isNull() || strip.width() <= 0 || strip.height() <= 0)
-        throw std::runtime_error("the glyph library returned an empty picture");
+    if (!GlyphStrips().Find(index, strip)) {
+        if (!source.Load(strip, index)) {
+            DiscardGlyph();
+            return false;
+        }
+        if (strip.isNull() || strip.width() <= 0 || strip.height() <= 0)
+            throw std::runtime_error("the glyph library returned an empty picture");
+        GlyphStrips().Keep(index, strip);
+    }
     TBitmap picture;
     picture.FromQImage(strip);
     SetGlyph(&picture);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "platform/CreateControl.h"
 #include "platform/Dispatch.h"
 #include "platform/Graphics.h"
 #include "platform/StdCtrls.h"
@@ -63,7 +64,7 @@ int RadioCaptionOffset(int points) {
     return 44;
 }
 
-TKvRadioButton::TKvRadioButton(TComponent* AOwner) : TWinControl(AOwner, NewWidget<TKvRadioWidget>()) {
+TKvRadioButton::TKvRadioButton(TComponent* AOwner) : TWinControl(AOwner, NewChildWidget<TKvRadioWidget>(AOwner)) {
     static_cast<TKvRadioWidget*>(FHandle.data())->SetSite(this);
     FCanvas = new TCanvas(this);
     NativeButtonOf(this)->setFocusPolicy(Qt::StrongFocus);

@@ -10,8 +10,9 @@
 #include <exception>
 #include <stdexcept>
 
-#include "platform/Dispatch.h"
+#include "platform/CreateControl.h"
 #include "platform/Dialogs.h"
+#include "platform/Dispatch.h"
 
 namespace kv {
 
@@ -79,7 +80,7 @@ namespace {
 // tint the area inside it the way some desktop styles do.
 class TKvRadioGroupWidget : public QGroupBox {
 public:
-    TKvRadioGroupWidget() = default;
+    explicit TKvRadioGroupWidget(QWidget* parent = nullptr) : QGroupBox(parent) {}
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -103,7 +104,7 @@ protected:
 
 }  // namespace
 
-TKvRadioGroup::TKvRadioGroup(TComponent* AOwner) : TCustomGroupBox(AOwner, NewWidget<TKvRadioGroupWidget>()) {
+TKvRadioGroup::TKvRadioGroup(TComponent* AOwner) : TCustomGroupBox(AOwner, NewChildWidget<TKvRadioGroupWidget>(AOwner)) {
     FItems = new TStringList(this);
     connect(FItems, &TStrings::Changed, this, Guarded(this, [this] { ItemsChanged(); }));
 }

@@ -14,6 +14,7 @@
 #include "localize/CodeConverter.h"
 #include "platform/Buttons.h"
 #include "platform/ClientDataSet.h"
+#include "platform/CreateControl.h"
 #include "platform/ExtCtrls.h"
 #include "platform/ImgList.h"
 #include "platform/ListView.h"
@@ -34,9 +35,7 @@ const QString kBaseSection = QStringLiteral("TfrmBaseGene");
 
 template <class T>
 T* Make(TComponent* owner, const char* name, TWinControl* parent) {
-    T* c = CreateNamed<T>(owner, QString::fromLatin1(name));
-    if (parent) c->SetParent(parent);
-    return c;
+    return CreatePlaced<T>(owner, QString::fromLatin1(name), parent);
 }
 
 TMenuItem* MenuItem(TComponent* owner, TMenuItem* parent, const char* name, const QString& caption) {

@@ -33,8 +33,7 @@ namespace {
 const QChar kEtx(3);
 
 TLabel* StaticText(TComponent* owner, TWinControl* parent, int left, int top, const QString& text) {
-    auto* label = CreateNamed<TLabel>(owner, QString());
-    label->SetParent(parent);
+    auto* label = CreatePlaced<TLabel>(owner, QString(), parent);
     label->SetBounds(left, top, 10, 13);
     label->SetAutoSize(true);
     label->SetCaption(text);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "platform/CreateControl.h"
 #include "platform/Dispatch.h"
 #include "platform/Forms.h"
 #include "qt/StdWidgets.h"
@@ -360,7 +361,7 @@ void TSpeedButton::Paint(QPainter& painter) {
 // The push button that lets its control draw glyph and caption over the bevel.
 class TBitBtnWidget : public QPushButton, public TSiteWidget<IBitBtnSite> {
 public:
-    TBitBtnWidget() = default;
+    explicit TBitBtnWidget(QWidget* parent = nullptr) : QPushButton(parent) {}
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -374,7 +375,7 @@ protected:
     }
 };
 
-TBitBtn::TBitBtn(TComponent* AOwner) : TButton(AOwner, NewWidget<TBitBtnWidget>()), FGlyph(this) {
+TBitBtn::TBitBtn(TComponent* AOwner) : TButton(AOwner, NewChildWidget<TBitBtnWidget>(AOwner)), FGlyph(this) {
     OfferSite<IBitBtnSite>(FHandle, this);
     connect(FGlyph.Glyph(), &TBitmap::Changed, this, Guarded(this, [this] { Invalidate(); }));
 }

@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
+#include "platform/CreateControl.h"
 #include "platform/Dispatch.h"
 #include "platform/Forms.h"
 #include "platform/Menus.h"
@@ -106,7 +108,25 @@ bool ShowsFont(const QWidget* widget, const TFont& font) {
            pal.color(QPalette::ButtonText) == text;
 }
 
+// The widget the next control's widget is made under (TCreationParent).
+QWidget*& PendingCreationParent() {
+    thread_local QWidget* parent = nullptr;
+    return parent;
+}
+
 }  // namespace
+
+TCreationParent::TCreationParent(TWinControl* parent) : FPrevious(PendingCreationParent()) {
+    PendingCreationParent() = parent ? parent->ClientWidget() : nullptr;
+}
+
+TCreationParent::~TCreationParent() { PendingCreationParent() = FPrevious; }
+
+QWidget* CreationParentWidget(TComponent* owner) {
+    if (QWidget* pending = std::exchange(PendingCreationParent(), nullptr)) return pending;
+    auto* win = qobject_cast<TWinControl*>(owner);
+    return win && !win->IsDestroying() ? win->ClientWidget() : nullptr;
+}
 
 std::uint16_t QtKeyToVirtualKey(int qtKey) {
     for (const KeyPair& k : kKeys)
@@ -186,7 +206,9 @@ void TControl::SetParent(TWinControl* parent) {
     FParent = parent;
     if (FHandle) {
         const QRect geometry = FHandle->geometry();
-        FHandle->setParent(parent ? parent->ClientWidget() : nullptr);
+        QWidget* client = parent ? parent->ClientWidget() : nullptr;
+        // A widget made in its parent's client area is there already.
+        if (FHandle->parentWidget() != client) FHandle->setParent(client);
         FHandle->setGeometry(geometry);
         if (parent)
             FHandle->setVisible(FVisible);
@@ -330,6 +352,9 @@ void TControl::SetFont(TFont* font) {
 void TControl::SetParentFont(bool on) {
     FParentFont = on;
     if (on && FParent) ParentFontChanged();
+    // A widget that only inherits its parent's font would keep following it;
+    // from now on it shows the control's own.
+    if (!on && FHandle && !FHandle->testAttribute(Qt::WA_SetFont)) FontChanged();
 }
 
 void TControl::ParentFontChanged() {
@@ -647,6 +672,15 @@ TWinControl::~TWinControl() {
         child->SetParent(nullptr);
         if (!child->Owner() || child->Owner() == this) delete child;
     }
+    // Controls made in this one's client area but never placed (see
+    // CreationParentWidget) keep their widgets: those go with their controls.
+    if (QWidget* client = ClientWidget()) {
+        const QList<QWidget*> widgets = client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        for (QWidget* w : widgets) {
+            auto* control = qobject_cast<TControl*>(w->property(kControlProperty).value<QObject*>());
+            if (control && control != this && control->Handle() == w && !control->Parent()) w->setParent(nullptr);
+        }
+    }
 }
 
 QWidget* TWinControl::ClientWidget() const { return FHandle; }
@@ -935,7 +969,7 @@ void TControlLink::Unbind() {
 
 // ---- self-drawn controls ----------------------------------------------------------
 
-TCustomControl::TCustomControl(TComponent* AOwner) : TCustomControl(AOwner, NewWidget<TPaintWidget>()) {}
+TCustomControl::TCustomControl(TComponent* AOwner) : TCustomControl(AOwner, NewChildWidget<TPaintWidget>(AOwner)) {}
 TCustomControl::TCustomControl(TComponent* AOwner, QWidget* handle) : TWinControl(AOwner, handle) {
     OfferSite<IPaintSite>(handle, this);
 }
@@ -946,7 +980,7 @@ void TCustomControl::SitePaint(QPainter& painter) {
     Dispatch(this, [&] { Paint(painter); });
 }
 
-TGraphicControl::TGraphicControl(TComponent* AOwner) : TGraphicControl(AOwner, NewWidget<TPaintWidget>()) {}
+TGraphicControl::TGraphicControl(TComponent* AOwner) : TGraphicControl(AOwner, NewChildWidget<TPaintWidget>(AOwner)) {}
 TGraphicControl::TGraphicControl(TComponent* AOwner, QWidget* handle) : TControl(AOwner, handle) {
     SetClickOnRelease(true);
     OfferSite<IPaintSite>(handle, this);

@@ -8,6 +8,7 @@
 #include <QMenu>
 
 #include <algorithm>
+#include "platform/CreateControl.h"
 #include "platform/Dispatch.h"
 #include "qt/MaskLineEdit.h"
 #include "qt/StdWidgets.h"
@@ -294,7 +295,7 @@ void TMaskLineEdit::contextMenuEvent(QContextMenuEvent* event) {
 
 // ---- TCustomMaskEdit --------------------------------------------------------------
 
-TCustomMaskEdit::TCustomMaskEdit(TComponent* AOwner) : TCustomMaskEdit(AOwner, NewWidget<TMaskLineEdit>()) {}
+TCustomMaskEdit::TCustomMaskEdit(TComponent* AOwner) : TCustomMaskEdit(AOwner, NewChildWidget<TMaskLineEdit>(AOwner)) {}
 
 TCustomMaskEdit::TCustomMaskEdit(TComponent* AOwner, TMaskLineEdit* handle) : TCustomEdit(AOwner, handle) { Init(); }
 

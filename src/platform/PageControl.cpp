@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/CreateControl.h"
 #include "platform/Dispatch.h"
 #include "platform/Forms.h"
 #include "qt/WidgetSite.h"
@@ -70,7 +71,7 @@ protected:
     }
 };
 
-TTabSheet::TTabSheet(TComponent* AOwner) : TWinControl(AOwner, NewWidget<QWidget>()) {}
+TTabSheet::TTabSheet(TComponent* AOwner) : TWinControl(AOwner, NewChildWidget<QWidget>(AOwner)) {}
 
 TTabSheet::~TTabSheet() { SetPageControl(nullptr); }
 
@@ -148,7 +149,7 @@ void TTabSheet::DoHide() {
     if (OnHide) OnHide(this);
 }
 
-TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner, NewWidget<TPageControlWidget>()) {
+TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner, NewChildWidget<TPageControlWidget>(AOwner)) {
     FTabBar = new TTabBarWidget(this, FHandle);
     FTabBar->setFocusPolicy(Qt::NoFocus);
     FTabBar->setDrawBase(false);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include "platform/CreateControl.h"
 #include "platform/Dispatch.h"
 #include "qt/StdWidgets.h"
 
@@ -31,7 +32,7 @@ QToolButton* NewSpinButton(QWidget* parent, Qt::ArrowType arrow) {
 
 }  // namespace
 
-TSpinEdit::TSpinEdit(TComponent* AOwner) : TSpinEdit(AOwner, NewWidget<QLineEdit>()) {}
+TSpinEdit::TSpinEdit(TComponent* AOwner) : TSpinEdit(AOwner, NewChildWidget<QLineEdit>(AOwner)) {}
 
 TSpinEdit::TSpinEdit(TComponent* AOwner, QLineEdit* handle) : TCustomEdit(AOwner, handle) { Init(); }
 

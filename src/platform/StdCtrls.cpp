@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "platform/CreateControl.h"
 #include "platform/Dispatch.h"
 #include "platform/Forms.h"
 #include "qt/StdWidgets.h"
@@ -110,7 +111,7 @@ bool IsAccel(std::uint16_t key, const QString& caption) {
 
 // ---- TCustomEdit ------------------------------------------------------------------
 
-TCustomEdit::TCustomEdit(TComponent* AOwner) : TCustomEdit(AOwner, NewWidget<QLineEdit>()) {}
+TCustomEdit::TCustomEdit(TComponent* AOwner) : TCustomEdit(AOwner, NewChildWidget<QLineEdit>(AOwner)) {}
 
 TCustomEdit::TCustomEdit(TComponent* AOwner, QLineEdit* handle) : TWinControl(AOwner, handle) { Init(); }
 
@@ -198,7 +199,7 @@ bool ReleaseClicks(const TControl& control, int x, int y) {
 
 }  // namespace
 
-TButton::TButton(TComponent* AOwner) : TButton(AOwner, NewWidget<QPushButton>()) {}
+TButton::TButton(TComponent* AOwner) : TButton(AOwner, NewChildWidget<QPushButton>(AOwner)) {}
 
 TButton::TButton(TComponent* AOwner, QPushButton* handle) : TWinControl(AOwner, handle) { Init(); }
 
@@ -284,7 +285,7 @@ protected:
     }
 };
 
-TCustomLabel::TCustomLabel(TComponent* AOwner) : TCustomLabel(AOwner, NewWidget<TLabelWidget>()) {}
+TCustomLabel::TCustomLabel(TComponent* AOwner) : TCustomLabel(AOwner, NewChildWidget<TLabelWidget>(AOwner)) {}
 
 TCustomLabel::TCustomLabel(TComponent* AOwner, QLabel* handle) : TGraphicControl(AOwner, handle) { Init(); }
 
@@ -425,7 +426,7 @@ protected:
     }
 };
 
-TCustomMemo::TCustomMemo(TComponent* AOwner) : TCustomMemo(AOwner, NewWidget<TMemoWidget>()) {}
+TCustomMemo::TCustomMemo(TComponent* AOwner) : TCustomMemo(AOwner, NewChildWidget<TMemoWidget>(AOwner)) {}
 
 TCustomMemo::TCustomMemo(TComponent* AOwner, QPlainTextEdit* handle) : TWinControl(AOwner, handle) { Init(); }
 
@@ -630,6 +631,14 @@ bool TCustomMemo::WidgetEvent(QWidget* widget, QEvent* event) {
 
 // ---- TCustomComboBox --------------------------------------------------------------
 
+bool TComboWidget::event(QEvent* event) {
+    if (event->type() == QEvent::Show && BeforeShow) {
+        const auto before = BeforeShow;
+        before();
+    }
+    return QComboBox::event(event);
+}
+
 void TComboWidget::showPopup() {
     QPointer<TComboWidget> alive(this);
     if (IComboSite* site = GetSite()) site->SiteDropDown();
@@ -666,11 +675,23 @@ void TCustomComboBox::SiteDrawBoxItem(int index, const QRect& rect, TOwnerDrawSt
     Dispatch(this, [&] { DrawItem(index, rect, state, &painter); });
 }
 
-TCustomComboBox::TCustomComboBox(TComponent* AOwner) : TCustomComboBox(AOwner, NewWidget<TComboWidget>()) {}
+TCustomComboBox::TCustomComboBox(TComponent* AOwner) : TCustomComboBox(AOwner, NewChildWidget<TComboWidget>(AOwner)) {}
 
 TCustomComboBox::TCustomComboBox(TComponent* AOwner, QComboBox* handle) : TWinControl(AOwner, handle) { Init(); }
 
-TCustomComboBox::~TCustomComboBox() { OfferSite<IComboSite>(FHandle, nullptr); }
+TCustomComboBox::~TCustomComboBox() {
+    OfferSite<IComboSite>(FHandle, nullptr);
+    if (auto* widget = dynamic_cast<TComboWidget*>(FHandle.data())) widget->BeforeShow = nullptr;
+}
+
+namespace {
+
+// The style wants an edit part the box has not been given yet (see Init).
+bool EditPartPending(const TCustomComboBox* combo) {
+    return combo->IsEditable() && !ComboBox(combo)->isEditable();
+}
+
+}  // namespace
 
 void TCustomComboBox::Init() {
     OfferSite<IComboSite>(FHandle, this);
@@ -683,7 +704,19 @@ void TCustomComboBox::Init() {
     // Qt's own item delegate comes with the drop-down list, which Qt makes on
     // first need; asking for it now would build the list of every combo box.
     FOwnerDrawDelegate = new TOwnerDrawDelegate<TCustomComboBox>(this, ComboBox(this));
-    ApplyStyle();
+    // The default style's edit part is made on first need: when the box first
+    // shows, or when text is set. Forms give most new combo boxes a
+    // list style at once, and an edit part made and dropped again costs a line
+    // edit, a completer and the drop-down list (Qt builds the list whenever the
+    // box's editability changes). Until then the box reads as it would with an
+    // edit part: its text is the selected item's or none.
+    if (auto* widget = dynamic_cast<TComboWidget*>(ComboBox(this))) {
+        widget->BeforeShow = [this] {
+            if (EditPartPending(this)) ApplyStyle();
+        };
+    } else {
+        ApplyStyle();
+    }
     connect(FItems, &TStrings::Changed, this, Guarded(this, [this] { ItemsChanged(); }));
     connect(ComboBox(this), &QComboBox::activated, this, Guarded(this, [this] { UserSelected(); }));
 }
@@ -722,6 +755,7 @@ QString TCustomComboBox::GetText() const {
 }
 
 void TCustomComboBox::SetText(const QString& text) {
+    if (EditPartPending(this)) ApplyStyle();
     FUpdating = true;
     if (IsEditable()) {
         QString value = ApplyCharCase(text, FCharCase);
@@ -850,7 +884,7 @@ void TCustomComboBox::DrawItem(int index, const QRect& rect, TOwnerDrawState sta
 
 // ---- TCustomListBox ---------------------------------------------------------------
 
-TCustomListBox::TCustomListBox(TComponent* AOwner) : TWinControl(AOwner, NewWidget<QListView>()) {
+TCustomListBox::TCustomListBox(TComponent* AOwner) : TWinControl(AOwner, NewChildWidget<QListView>(AOwner)) {
     FItems = new TStringList(this);
     auto* view = static_cast<QListView*>(FHandle.data());
     // The model goes with the view, so the view never asks a model that is gone.
@@ -1038,7 +1072,7 @@ void ApplyButtonAlignment(QAbstractButton* button, TAlignment alignment) {
 
 }  // namespace
 
-TCustomCheckBox::TCustomCheckBox(TComponent* AOwner) : TCustomCheckBox(AOwner, NewWidget<QCheckBox>()) {}
+TCustomCheckBox::TCustomCheckBox(TComponent* AOwner) : TCustomCheckBox(AOwner, NewChildWidget<QCheckBox>(AOwner)) {}
 
 TCustomCheckBox::TCustomCheckBox(TComponent* AOwner, QCheckBox* handle) : TWinControl(AOwner, handle) { Init(); }
 
@@ -1136,7 +1170,7 @@ protected:
 
 }  // namespace
 
-TRadioButton::TRadioButton(TComponent* AOwner) : TRadioButton(AOwner, NewWidget<TRadioWidget>()) {}
+TRadioButton::TRadioButton(TComponent* AOwner) : TRadioButton(AOwner, NewChildWidget<TRadioWidget>(AOwner)) {}
 
 TRadioButton::TRadioButton(TComponent* AOwner, QRadioButton* handle) : TWinControl(AOwner, handle) { Init(); }
 
@@ -1197,7 +1231,7 @@ void TRadioButton::WndProc(TMessage& message) {
 
 // ---- TCustomGroupBox --------------------------------------------------------------
 
-TCustomGroupBox::TCustomGroupBox(TComponent* AOwner) : TCustomGroupBox(AOwner, NewWidget<QGroupBox>()) {}
+TCustomGroupBox::TCustomGroupBox(TComponent* AOwner) : TCustomGroupBox(AOwner, NewChildWidget<QGroupBox>(AOwner)) {}
 
 TCustomGroupBox::TCustomGroupBox(TComponent* AOwner, QGroupBox* handle) : TCustomControl(AOwner, handle) { Init(); }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/CreateControl.h"
 #include "platform/Dispatch.h"
 #include "platform/Forms.h"
 #include "platform/Menus.h"
@@ -68,7 +69,7 @@ constexpr int kSeparatorWidth = 8;
 
 }  // namespace
 
-TToolButton::TToolButton(TComponent* AOwner) : TGraphicControl(AOwner, NewWidget<TToolButtonWidget>()) {
+TToolButton::TToolButton(TComponent* AOwner) : TGraphicControl(AOwner, NewChildWidget<TToolButtonWidget>(AOwner)) {
     // The Qt button reports its own clicks (mouse and keyboard alike).
     SetClickOnRelease(false);
     auto* button = static_cast<QToolButton*>(FHandle.data());
@@ -173,7 +174,7 @@ void TToolButton::UpdateLook() {
     button->update();
 }
 
-TToolBar::TToolBar(TComponent* AOwner) : TWinControl(AOwner, NewWidget<QWidget>()) {
+TToolBar::TToolBar(TComponent* AOwner) : TWinControl(AOwner, NewChildWidget<QWidget>(AOwner)) {
     SetBounds(0, 0, 150, 29);
     SetAlign(alTop);
     // A new width may move buttons between rows.

@@ -69,38 +69,31 @@ TfrmBaseRpt::TfrmBaseRpt(TComponent* AOwner) : TfrmBaseOpt(AOwner) {
                             TBitCheckBox*& every, const QString& idHint, const QString& buttonHint,
                             const QStringList& lineCaptions, const QString& everyCaption, int top) {
         const QString prefix = QString::fromLatin1(groupName).mid(3);  // "Note" or "SignIn"
-        group = CreateNamed<TGroupBox>(this, QString::fromLatin1(groupName));
-        group->SetParent(tsOption2);
+        group = CreatePlaced<TGroupBox>(this, QString::fromLatin1(groupName), tsOption2);
         group->SetBounds(8, top, 420, 99);
         group->SetCaption(QString::fromUtf8(caption));
-        lblID = CreateNamed<TLabel>(this, QStringLiteral("lbl") + prefix + QStringLiteral("ID"));
-        lblID->SetParent(group);
+        lblID = CreatePlaced<TLabel>(this, QStringLiteral("lbl") + prefix + QStringLiteral("ID"), group);
         lblID->SetBounds(22, 16, 28, 13);
         lblID->SetCaption(QStringLiteral("编号"));
-        edID = CreateNamed<TEdit>(this, QStringLiteral("ed") + prefix + QStringLiteral("ID"));
-        edID->SetParent(group);
+        edID = CreatePlaced<TEdit>(this, QStringLiteral("ed") + prefix + QStringLiteral("ID"), group);
         edID->SetBounds(53, 12, 65, 21);
         edID->SetMaxLength(6);
         edID->SetHint(idHint);
         edID->SetShowHint(true);
-        button = CreateNamed<TF2Button>(this, QStringLiteral("btn") + prefix);
-        button->SetParent(group);
+        button = CreatePlaced<TF2Button>(this, QStringLiteral("btn") + prefix, group);
         button->SetBounds(119, 12, 21, 21);
         button->SetGlyphIndex(81);
         button->SetHint(buttonHint);
         button->SetShowHint(true);
         for (int i = 0; i < 3; ++i) {
-            labels[i] = CreateNamed<TLabel>(this, QStringLiteral("lbl") + prefix + QString::number(i + 1));
-            labels[i]->SetParent(group);
+            labels[i] = CreatePlaced<TLabel>(this, QStringLiteral("lbl") + prefix + QString::number(i + 1), group);
             labels[i]->SetBounds(10, 39 + 20 * i, 40, 13);
             labels[i]->SetCaption(lineCaptions[i]);
-            edits[i] = CreateNamed<TEdit>(this, QStringLiteral("ed") + prefix + QString::number(i + 1));
-            edits[i]->SetParent(group);
+            edits[i] = CreatePlaced<TEdit>(this, QStringLiteral("ed") + prefix + QString::number(i + 1), group);
             edits[i]->SetBounds(53, 34 + 20 * i, 365, 21);
             edits[i]->SetMaxLength(255);
         }
-        every = CreateNamed<TBitCheckBox>(this, QStringLiteral("chk") + prefix + QStringLiteral("EPPrint"));
-        every->SetParent(group);
+        every = CreatePlaced<TBitCheckBox>(this, QStringLiteral("chk") + prefix + QStringLiteral("EPPrint"), group);
         every->SetBounds(148, 15, 261, 17);
         every->SetCaption(everyCaption);
     };

@@ -11,6 +11,7 @@
 #include "components/SelectPnl.h"
 #include "forms/OptionDates.h"
 #include "forms/OptionText.h"
+#include "platform/CreateControl.h"
 #include "platform/Mask.h"
 #include "platform/PageControl.h"
 #include "language/LibRTTI.h"
@@ -25,8 +26,7 @@ constexpr int kEmployeeKeyLength = 10;
 
 TSelectPanel* MakePanel(TfrmHrwr07* form, const char* name, int left, int top, int width, int height,
                         const QString& caption, int tab, bool choice, int glyph, const QString& what) {
-    auto* panel = CreateNamed<TSelectPanel>(form, QString::fromLatin1(name));
-    panel->SetParent(form->tsOption1);
+    auto* panel = CreatePlaced<TSelectPanel>(form, QString::fromLatin1(name), form->tsOption1);
     panel->SetOtherWidth(353);
     panel->SetOtherHeight(45);
     panel->SetStyle(TSelectPanel::sp_UserChoice);
@@ -70,29 +70,24 @@ TfrmHrwr07::TfrmHrwr07(TComponent* AOwner) : TfrmBaseRpt(AOwner) {
                      QStringLiteral("部门信息查询"));
     sp03 = MakePanel(this, "sp03", 6, 128, 162, 114, QStringLiteral("选择员工编号"), 2, true, 39,
                      QStringLiteral("员工信息查询"));
-    rg04 = CreateNamed<TKvRadioGroup>(this, QStringLiteral("rg04"));
-    rg04->SetParent(tsOption1);
+    rg04 = CreatePlaced<TKvRadioGroup>(this, QStringLiteral("rg04"), tsOption1);
     rg04->SetBounds(6, 251, 150, 42);
     rg04->SetCaption(QStringLiteral("选择打印"));
     rg04->SetColumns(2);
     rg04->Items()->SetStrings({QStringLiteral("简要"), QStringLiteral("明细")});
     rg04->SetItemIndex(0);
     rg04->SetTabOrder(3);
-    lbl05 = CreateNamed<TLabel>(this, QStringLiteral("lbl05"));
-    lbl05->SetParent(tsOption1);
+    lbl05 = CreatePlaced<TLabel>(this, QStringLiteral("lbl05"), tsOption1);
     lbl05->SetBounds(6, 304, 84, 13);
     lbl05->SetCaption(QStringLiteral("输入发薪年月 "));
-    me05 = CreateNamed<TMaskEdit>(this, QStringLiteral("me05"));
-    me05->SetParent(tsOption1);
+    me05 = CreatePlaced<TMaskEdit>(this, QStringLiteral("me05"), tsOption1);
     me05->SetBounds(90, 301, 64, 21);
     me05->SetTabOrder(4);
     lbl05->SetFocusControl(me05);
-    lbl06 = CreateNamed<TLabel>(this, QStringLiteral("lbl06"));
-    lbl06->SetParent(tsOption1);
+    lbl06 = CreatePlaced<TLabel>(this, QStringLiteral("lbl06"), tsOption1);
     lbl06->SetBounds(6, 330, 56, 13);
     lbl06->SetCaption(QStringLiteral("选择期间"));
-    cbo06 = CreateNamed<TComboBox>(this, QStringLiteral("cbo06"));
-    cbo06->SetParent(tsOption1);
+    cbo06 = CreatePlaced<TComboBox>(this, QStringLiteral("cbo06"), tsOption1);
     cbo06->SetBounds(65, 326, 75, 21);
     cbo06->SetStyle(csDropDownList);
     cbo06->Items()->SetStrings({QStringLiteral("上半月"), QStringLiteral("下半月"), QStringLiteral("全月")});

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -137,6 +138,36 @@ TEST_F(GlyphButtonTest, TheSameNumberAgainDoesNotReload) {
     fresh.SetGlyphIndex(0);
     EXPECT_EQ(fresh.Caption(), "");
     EXPECT_EQ(loads, 1);
+}
+
+TEST_F(GlyphButtonTest, EachGlyphIsHadFromTheLibraryOnceUntilTheSourceChanges) {
+    // Every button of a dialog, and of the next dialog, showing glyph 4.
+    std::vector<std::unique_ptr<TGSpeedButton>> buttons;
+    for (int i = 0; i < 3; ++i) {
+        buttons.push_back(std::make_unique<TGSpeedButton>(nullptr));
+        buttons.back()->SetGlyphIndex(4);
+        EXPECT_EQ(buttons.back()->Glyph()->Width(), 32);
+        EXPECT_EQ(buttons.back()->NumGlyphs(), 2);
+        EXPECT_EQ(buttons.back()->Glyph()->Pixels(0, 0) & 0xFF, 4);
+    }
+    EXPECT_EQ(loads, 1);
+    // Numbers the library could not give are asked for again, and fail again.
+    for (int i = 0; i < 2; ++i) {
+        TGSpeedButton broken(nullptr);
+        broken.SetGlyphIndex(7);
+        TGSpeedButton missing(nullptr);
+        missing.SetGlyphIndex(12);
+    }
+    EXPECT_EQ(loads, 5);
+    EXPECT_EQ(boxes.size(), 2u);
+    // A new source gives its own picture for a number already shown.
+    art[4] = {16, 16};
+    SetGlyphSource({[] { return kMax; }, [this](QImage& bitmap, int number) { return Load(bitmap, number); }});
+    TGSpeedButton after(nullptr);
+    after.SetGlyphIndex(4);
+    EXPECT_EQ(loads, 6);
+    EXPECT_EQ(after.Glyph()->Width(), 16);
+    EXPECT_EQ(after.NumGlyphs(), 1);
 }
 
 TEST_F(GlyphButtonTest, PublishedPropertiesAndThePictureIsNotStored) {

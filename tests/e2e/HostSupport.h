@@ -8,6 +8,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -160,10 +161,15 @@ inline bool ClickRow(const QObject* control, int row) {
 inline QStringList RowsShown(const QObject* control) {
     QStringList rows;
     QWidget* w = WidgetOf(control);
+    const QAbstractItemModel* model = nullptr;
+    // A combo box's items are in its model; its drop-down list is made when
+    // it first drops down.
+    if (auto* combo = qobject_cast<QComboBox*>(w)) model = combo->model();
     auto* view = qobject_cast<QAbstractItemView*>(w);
-    if (!view && w) view = w->findChild<QAbstractItemView*>();
-    if (!view || !view->model()) return rows;
-    for (int r = 0; r < view->model()->rowCount(); ++r) rows << view->model()->index(r, 0).data().toString();
+    if (!model && !view && w) view = w->findChild<QAbstractItemView*>();
+    if (!model && view) model = view->model();
+    if (!model) return rows;
+    for (int r = 0; r < model->rowCount(); ++r) rows << model->index(r, 0).data().toString();
     return rows;
 }
 

@@ -5,13 +5,17 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMetaProperty>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "platform/CreateControl.h"
+#include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
+#include "platform/StdCtrls.h"
 
 namespace kv {
 namespace {
@@ -147,6 +151,47 @@ TEST(Framework, ParentFontFollowsUntilSetOwnFont) {
     EXPECT_EQ(form->e1->Font()->Name(), "SimSun");
     EXPECT_EQ(form->e2->Font()->Name(), "Other");
     form->Free();
+}
+
+// Controls made for a parent start in it, with the font and colours it shows;
+// what they are given later, and where they go later, still counts.
+TEST(Framework, ControlsMadeInTheirParentFollowItUntilToldOtherwise) {
+    auto* form = TForm::Create<TForm>(nullptr);
+    form->Font()->SetName("Tahoma");
+    form->Font()->SetHeight(-13);
+    auto* panel = CreateControl<TPanel>(form, "panel", form, 0, 0, 200, 100);
+    auto* follows = CreateControl<TEdit>(form, "follows", panel, 4, 4, 80, 21);
+    auto* own = CreateControl<TEdit>(form, "own", panel, 4, 30, 80, 21);
+    auto* unplaced = CreateNamed<TEdit>(form, "unplaced");
+    for (TEdit* e : {follows, own}) {
+        EXPECT_EQ(e->Handle()->parentWidget(), panel->Handle()) << e->Name().toStdString();
+        EXPECT_EQ(e->Font()->Name(), "Tahoma");
+        EXPECT_EQ(e->Handle()->font().family(), "Tahoma");
+        EXPECT_EQ(QRect(e->Left(), e->Top(), e->Width(), e->Height()), e->Handle()->geometry());
+    }
+    own->SetParentFont(false);
+    form->Font()->SetName("Other");
+    EXPECT_EQ(follows->Font()->Name(), "Other");
+    EXPECT_EQ(follows->Handle()->font().family(), "Other");
+    EXPECT_EQ(own->Font()->Name(), "Tahoma");
+    EXPECT_EQ(own->Handle()->font().family(), "Tahoma") << "the widget followed the parent on its own";
+    // Owned but never placed: not shown with its owner, and placeable anywhere.
+    form->Show();
+    EXPECT_FALSE(unplaced->Handle()->isVisible());
+    EXPECT_EQ(unplaced->Parent(), nullptr);
+    auto* other = TForm::Create<TForm>(nullptr);
+    unplaced->SetParent(other);
+    other->Show();
+    EXPECT_TRUE(unplaced->Handle()->isVisible());
+    EXPECT_EQ(unplaced->Handle()->window(), other->Handle());
+    unplaced->SetParent(nullptr);
+    // Freed with its owner, after a form it was never placed on is gone.
+    auto* orphan = CreateNamed<TEdit>(panel, "orphan");
+    QPointer<QWidget> orphanWidget = orphan->Handle();
+    other->Free();
+    form->Free();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(orphanWidget.isNull());
 }
 
 TEST(Framework, FocusMovesRaiseExitThenEnterAndTabOrderDecides) {

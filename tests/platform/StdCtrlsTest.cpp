@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "platform/ExtCtrls.h"
@@ -314,6 +315,58 @@ TEST_F(FormFixture, ComboUserSelectionAndTypingRaiseEventsInOrder) {
     combo->SetTextValue("");
     TypeText(combo->Handle(), "kiwis");
     EXPECT_EQ(combo->Text(), "KIWI");
+}
+
+// An editable combo box gets its edit part when it first shows or text is set;
+// whatever was done to it before must be there when the user sees it.
+TEST_F(FormFixture, ComboEditPartCarriesWhatWasSetBeforeItShows) {
+    struct Case {
+        const char* Name;
+        std::function<void(TComboBox*)> Before;  // done while the form is hidden
+        const char* TextBefore;                  // Text() then
+        const char* Typed;                       // typed once shown
+        const char* Shown;                       // the edit's text at the end
+    };
+    const Case cases[] = {
+        {"text set", [](TComboBox* c) { c->SetTextValue("typed"); }, "typed", "", "typed"},
+        {"item selected", [](TComboBox* c) { c->SetItemIndex(1); }, "b", "", "b"},
+        {"nothing selected", [](TComboBox* c) { c->SetItemIndex(-1); }, "", "", ""},
+        {"length limit", [](TComboBox* c) { c->SetMaxLength(3); c->SetItemIndex(-1); }, "", "kiwis", "kiw"},
+        {"letter case", [](TComboBox* c) { c->SetItemIndex(-1); c->SetCharCase(ecUpperCase); }, "", "kiwi", "KIWI"},
+        {"items replaced after a text", [](TComboBox* c) { c->SetTextValue("x"); c->Items()->SetCommaText("p,q"); },
+         "x", "", "x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* combo = new TComboBox(form);
+        combo->SetParent(form);
+        combo->Items()->SetCommaText("a,b,c");
+        c.Before(combo);
+        EXPECT_EQ(combo->Text(), QString::fromUtf8(c.TextBefore));
+        form->Show();
+        QComboBox* widget = WidgetOf<QComboBox>(combo);
+        ASSERT_TRUE(widget->isEditable());
+        ASSERT_NE(widget->lineEdit(), nullptr);
+        combo->SetFocus();
+        test::TypeText(combo->Handle(), QString::fromUtf8(c.Typed));
+        EXPECT_EQ(widget->lineEdit()->text(), QString::fromUtf8(c.Shown));
+        EXPECT_EQ(combo->Text(), QString::fromUtf8(c.Shown));
+        form->Hide();
+        delete combo;
+    }
+    // A combo box given a list style before it shows is a list when it does.
+    auto* list = new TComboBox(form);
+    list->SetParent(form);
+    list->SetStyle(csDropDownList);
+    list->Items()->SetCommaText("a,b");
+    list->SetItemIndex(1);
+    form->Show();
+    EXPECT_FALSE(WidgetOf<QComboBox>(list)->isEditable());
+    EXPECT_EQ(list->Text(), "b");
+    // And one made editable again after showing gets its edit part at once.
+    list->SetStyle(csDropDown);
+    ASSERT_NE(WidgetOf<QComboBox>(list)->lineEdit(), nullptr);
+    EXPECT_EQ(WidgetOf<QComboBox>(list)->lineEdit()->text(), "b");
 }
 
 TEST_F(FormFixture, OwnerDrawnComboSelectsAndDrawsItsItems) {

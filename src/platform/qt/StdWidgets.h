@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <functional>
+
 #include "platform/StdCtrls.h"
 #include "WidgetSite.h"
 
@@ -23,7 +25,12 @@ public:
     explicit TComboWidget(QWidget* parent = nullptr) : QComboBox(parent) {}
     void showPopup() override;
 
+    // Called each time the box is about to show: the control completes what it
+    // left to first need.
+    std::function<void()> BeforeShow;
+
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 };
 
