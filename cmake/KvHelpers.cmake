@@ -159,8 +159,19 @@ const char* kv::test::SourceDir() { return "@CMAKE_SOURCE_DIR@"; }
   endif()
   gtest_discover_tests(${name}
     TEST_PREFIX "${_prefix}"
+    TEST_LIST ${name}_TESTS
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 120)
+    PROPERTIES TIMEOUT 120)
+  # Not through PROPERTIES: gtest_discover_tests flattens a list there, so a test
+  # got the first variable only (never the suppressions, nor KV_BIN_DIR). A script
+  # ctest reads after the discovered tests sets the whole list on each of them.
+  set(_env_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+  file(CONFIGURE OUTPUT ${_env_script} CONTENT [=[
+if(@name@_TESTS)
+  set_tests_properties(${@name@_TESTS} PROPERTIES ENVIRONMENT [==[@_env@]==])
+endif()
+]=] @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_env_script})
 endfunction()
 
 # kv_test_paths(<test> <Name> <path> [<Name> <path>...]): the built files a suite

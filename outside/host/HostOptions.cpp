@@ -1,8 +1,10 @@
 #include "HostOptions.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QFileInfo>
 
+#include <cstdlib>
 #include <iostream>
 
 namespace kv::host {
@@ -26,7 +28,12 @@ std::optional<int> ParseMode(const QString& text, bool* ok) {
 
 }  // namespace
 
-std::optional<HostOptions> ParseHostOptions(const QStringList& arguments) {
+HostCommandLine ReadHostCommandLine(const QStringList& arguments) {
+    HostCommandLine line;
+    const auto refuse = [&line](const QString& why) {
+        line.Error = why;
+        return line;
+    };
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Reference host: a small work center that loads a report program's plug-in and drives its controller.\n"
@@ -76,65 +83,52 @@ std::optional<HostOptions> ParseHostOptions(const QStringList& arguments) {
     parser.addOptions({help, version, plugin, program, user, company, db, headless, notices, request, mode, set, waitReport,
                        screenshot, outcome, install, credentialFile, credentialStdin});
 
-    if (!parser.parse(arguments)) {
-        std::cerr << "kvhost: " << parser.errorText().toStdString() << "\n";
-        return std::nullopt;
+    if (!parser.parse(arguments)) return refuse(parser.errorText());
+    if (parser.isSet(help)) {
+        line.Print = parser.helpText();
+        return line;
     }
-    if (parser.isSet(help)) parser.showHelp(0);
-    if (parser.isSet(version)) parser.showVersion();
-    if (!parser.positionalArguments().isEmpty()) {
-        std::cerr << "kvhost: unexpected argument " << parser.positionalArguments().first().toStdString() << "\n";
-        return std::nullopt;
+    if (parser.isSet(version)) {
+        line.Print = QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion() +
+                     QLatin1Char('\n');
+        return line;
     }
+    if (!parser.positionalArguments().isEmpty())
+        return refuse(QStringLiteral("unexpected argument ") + parser.positionalArguments().first());
     bool modeOk = true;
     const std::optional<int> modeValue = ParseMode(parser.value(mode), &modeOk);
-    if (!modeOk) {
-        std::cerr << "kvhost: --mode wants an integer, not " << parser.value(mode).toStdString() << "\n";
-        return std::nullopt;
-    }
-    if (modeValue && (*modeValue < 0 || *modeValue > kLastMode)) {
-        std::cerr << "kvhost: --mode " << *modeValue << " is no request mode (0 check, 1 submit, 2 quiet submit, "
-                  << "3 design, 4 query)\n";
-        return std::nullopt;
-    }
+    if (!modeOk) return refuse(QStringLiteral("--mode wants an integer, not ") + parser.value(mode));
+    if (modeValue && (*modeValue < 0 || *modeValue > kLastMode))
+        return refuse(QStringLiteral("--mode %1 is no request mode (0 check, 1 submit, 2 quiet submit, 3 design, "
+                                     "4 query)")
+                          .arg(*modeValue));
     QList<DialogSetting> settings;
     for (const QString& text : parser.values(set)) {
         QString error;
         const std::optional<DialogSetting> setting = ParseDialogSetting(text, &error);
-        if (!setting) {
-            std::cerr << "kvhost: " << error.toStdString() << "\n";
-            return std::nullopt;
-        }
+        if (!setting) return refuse(error);
         settings << *setting;
     }
-    if (!settings.isEmpty() && !modeValue) {
-        std::cerr << "kvhost: --set needs the --mode of the request that follows it\n";
-        return std::nullopt;
-    }
-    if (!settings.isEmpty() && parser.isSet(request)) {
-        std::cerr << "kvhost: --set and --request exclude each other (the request names the controls --set fills)\n";
-        return std::nullopt;
-    }
+    if (!settings.isEmpty() && !modeValue)
+        return refuse(QStringLiteral("--set needs the --mode of the request that follows it"));
+    if (!settings.isEmpty() && parser.isSet(request))
+        return refuse(QStringLiteral("--set and --request exclude each other (the request names the controls --set "
+                                     "fills)"));
     int waitSeconds = 0;
     if (parser.isSet(waitReport)) {
         bool ok = false;
         waitSeconds = parser.value(waitReport).toInt(&ok);
-        if (!ok || waitSeconds < 0 || waitSeconds > kMaxWaitReportSeconds) {
-            std::cerr << "kvhost: --wait-report wants seconds from 0 to " << kMaxWaitReportSeconds << ", not "
-                      << parser.value(waitReport).toStdString() << "\n";
-            return std::nullopt;
-        }
+        if (!ok || waitSeconds < 0 || waitSeconds > kMaxWaitReportSeconds)
+            return refuse(QStringLiteral("--wait-report wants seconds from 0 to %1, not %2")
+                              .arg(kMaxWaitReportSeconds)
+                              .arg(parser.value(waitReport)));
     }
 
-    if (parser.isSet(credentialFile) && parser.isSet(credentialStdin)) {
-        std::cerr << "kvhost: --credential-file and --credential-stdin exclude each other\n";
-        return std::nullopt;
-    }
+    if (parser.isSet(credentialFile) && parser.isSet(credentialStdin))
+        return refuse(QStringLiteral("--credential-file and --credential-stdin exclude each other"));
     // A credential belongs to one user: the host never guesses whose it is.
-    if ((parser.isSet(credentialFile) || parser.isSet(credentialStdin)) && parser.value(user).trimmed().isEmpty()) {
-        std::cerr << "kvhost: a credential needs the --user it belongs to\n";
-        return std::nullopt;
-    }
+    if ((parser.isSet(credentialFile) || parser.isSet(credentialStdin)) && parser.value(user).trimmed().isEmpty())
+        return refuse(QStringLiteral("a credential needs the --user it belongs to"));
 
     HostOptions options;
     options.PluginPath = AbsoluteOrEmpty(parser.value(plugin));
@@ -153,7 +147,21 @@ std::optional<HostOptions> ParseHostOptions(const QStringList& arguments) {
     options.InstallDir = AbsoluteOrEmpty(parser.value(install));
     options.CredentialFile = AbsoluteOrEmpty(parser.value(credentialFile));
     options.CredentialStdin = parser.isSet(credentialStdin);
-    return options;
+    line.Options = options;
+    return line;
+}
+
+std::optional<HostOptions> ParseHostOptions(const QStringList& arguments) {
+    const HostCommandLine line = ReadHostCommandLine(arguments);
+    if (!line.Error.isEmpty()) {
+        std::cerr << "kvhost: " << line.Error.toStdString() << "\n";
+        return std::nullopt;
+    }
+    if (!line.Print.isEmpty()) {
+        std::cout << line.Print.toStdString() << std::flush;
+        std::exit(0);
+    }
+    return line.Options;
 }
 
 bool NoDisplay() {

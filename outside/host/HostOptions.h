@@ -47,8 +47,20 @@ struct HostOptions {
     bool CredentialStdin = false;
 };
 
-// Parses the command line (program name first); --help and --version print
-// and exit. Usage errors print the reason and give nullopt.
+// What a command line asks for, read without acting on it (nothing is printed,
+// the process never exits): exactly one of the options of a run, the text --help
+// or --version prints, or the reason of a usage error.
+struct HostCommandLine {
+    std::optional<HostOptions> Options;
+    QString Print;
+    QString Error;
+};
+
+// Reads the command line (program name first).
+HostCommandLine ReadHostCommandLine(const QStringList& arguments);
+
+// ReadHostCommandLine for kvhost's main: --help and --version print and exit;
+// usage errors print the reason and give nullopt.
 std::optional<HostOptions> ParseHostOptions(const QStringList& arguments);
 
 // True when Qt has no screen to show a window on: no display, or a platform

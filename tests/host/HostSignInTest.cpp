@@ -3,6 +3,8 @@
 // application-server connection reads, and never in the transcript.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <sstream>
 
 #include "HostOptions.h"
@@ -128,6 +130,50 @@ TEST(HostOptions, ACredentialNeedsItsUserAndOneSource) {
     };
     for (const QStringList& arguments : refused)
         EXPECT_FALSE(ParseHostOptions(arguments)) << arguments.join(' ').toStdString();
+}
+
+// The command line is read without printing or leaving the process, so --help
+// and --version are answers like any other and a usage error carries its reason.
+TEST(HostOptions, ReadingTheCommandLineGivesOneAnswerAndNeverExits) {
+    struct Case {
+        QStringList arguments;
+        const char* print;  // in the text to print, or nullptr
+        const char* error;  // in the reason, or nullptr
+    } cases[] = {
+        {{"kvhost", "--help"}, "--set <NAME=VALUE>", nullptr},
+        {{"kvhost", "-h"}, "--wait-report", nullptr},
+        {{"kvhost", "--version"}, "", nullptr},
+        {{"kvhost", "--no-such-option"}, nullptr, "no-such-option"},
+        {{"kvhost", "stray"}, nullptr, "unexpected argument stray"},
+        {{"kvhost", "--mode", "x"}, nullptr, "--mode wants an integer"},
+        {{"kvhost", "--mode", "5"}, nullptr, "is no request mode"},
+        {{"kvhost", "--set", "a=1"}, nullptr, "--set needs the --mode"},
+        {{"kvhost", "--mode", "1", "--set", "no-name=1"}, nullptr, "is no control name"},
+        {{"kvhost", "--mode", "1", "--set", "a=1", "--request", "r.json"}, nullptr, "exclude each other"},
+        {{"kvhost", "--wait-report", "-1"}, nullptr, "--wait-report wants seconds"},
+        {{"kvhost", "--mode", "1", "--set", "sp03.BeginEdit=a=b"}, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const HostCommandLine line = ReadHostCommandLine(c.arguments);
+        EXPECT_EQ(line.Options.has_value(), !c.print && !c.error);
+        EXPECT_EQ(!line.Print.isEmpty(), c.print != nullptr);
+        EXPECT_EQ(!line.Error.isEmpty(), c.error != nullptr);
+        if (c.print) {
+            EXPECT_TRUE(line.Print.contains(QLatin1String(c.print))) << line.Print.toStdString();
+        }
+        if (c.error) {
+            EXPECT_TRUE(line.Error.contains(QLatin1String(c.error))) << line.Error.toStdString();
+        }
+    }
+    const HostCommandLine version = ReadHostCommandLine({"kvhost", "--version"});
+    EXPECT_TRUE(version.Print.startsWith(QCoreApplication::applicationName() + QLatin1Char(' ')))
+        << version.Print.toStdString();
+    const HostCommandLine set = ReadHostCommandLine({"kvhost", "--mode", "1", "--set", "sp03.BeginEdit=a=b"});
+    ASSERT_TRUE(set.Options);
+    ASSERT_EQ(set.Options->Settings.size(), 1);
+    EXPECT_EQ(set.Options->Settings[0].Path, QStringLiteral("sp03.BeginEdit"));
+    EXPECT_EQ(set.Options->Settings[0].Value, QStringLiteral("a=b"));
 }
 
 }  // namespace

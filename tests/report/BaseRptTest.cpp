@@ -336,6 +336,7 @@ TEST_F(BaseRptTest, FailedRegistrationStopsDesignAndWeb) {
             EXPECT_EQ(form->ResultCode(), 0);
             EXPECT_FALSE(Exists(ReportPath("HRWR07ERRORERROR0001A", ReportFileKind::Pdf)));
             Drain();
+            form->Free();
         }
     }
 }
@@ -427,6 +428,7 @@ TEST_F(BaseRptTest, WebRunChecksTheSiteThenOpensTheBrowser) {
         SCOPED_TRACE(c.name);
         MessageBoxRecorder boxes;
         TfrmHRWR07T* form = Payroll();
+        const QPointer<TfrmHRWR07T> guard(form);
         auto fake = std::make_shared<TFakeReportServer>();
         fake->Answer = "00000078";
         form->UseServer(Variant(DispatchPtr(fake)));
@@ -456,6 +458,7 @@ TEST_F(BaseRptTest, WebRunChecksTheSiteThenOpensTheBrowser) {
             EXPECT_TRUE(boxes.Texts().empty());
         }
         Drain();
+        if (guard) guard->Free();
     }
 }
 
