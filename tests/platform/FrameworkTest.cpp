@@ -1,6 +1,7 @@
 // The component framework's core: ownership, string lists, properties and events
 // by name, focus moves with enter/exit, key preview, modal runs through the
 // driver, deferred release.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -10,11 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "platform/CreateControl.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
+#include "platform/Grids.h"
+#include "platform/ListView.h"
 #include "platform/StdCtrls.h"
 
 namespace kv {
@@ -192,6 +196,48 @@ TEST(Framework, ControlsMadeInTheirParentFollowItUntilToldOtherwise) {
     form->Free();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(orphanWidget.isNull());
+}
+
+// List views (whichever Qt view their style needs) and grids are made in the
+// window they are created for, as the simpler controls are: placing them then
+// moves no widget tree between windows.
+TEST(Framework, ItemViewsAreMadeInTheParentTheyAreCreatedFor) {
+    auto* form = TForm::Create<TForm>(nullptr);
+    auto* panel = CreateControl<TPanel>(form, "panel", form, 0, 0, 300, 200);
+    struct Case {
+        const char* name;
+        std::function<TWinControl*()> make;
+    };
+    const Case cases[] = {
+        {"report list", [&] { return new TListView(form, vsReport); }},
+        {"icon list", [&] { return new TListView(form, vsIcon); }},
+        {"grid", [&] { return static_cast<TWinControl*>(CreateNamed<TStringGrid>(form, "grid")); }},
+    };
+    for (const Case& c : cases) {
+        TWinControl* control = nullptr;
+        {
+            TCreationParent place(panel);
+            control = c.make();
+        }
+        EXPECT_EQ(control->Handle()->parentWidget(), panel->ClientWidget()) << c.name;
+        EXPECT_FALSE(control->Handle()->isVisible()) << c.name << ": not shown before it is placed";
+        control->SetParent(panel);
+        form->Show();
+        EXPECT_TRUE(control->Handle()->isVisible()) << c.name;
+        form->Hide();
+    }
+    // A list view whose style needs the other Qt view still shows its items.
+    auto* list = CreatePlaced<TListView>(form, "list", panel);
+    list->Items()->Add()->SetCaption("one");
+    list->SetViewStyle(vsReport);
+    list->SetViewStyle(vsList);
+    form->Show();
+    auto* view = list->Handle()->findChild<QAbstractItemView*>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->model(), nullptr);
+    EXPECT_EQ(view->model()->rowCount(), 1);
+    EXPECT_EQ(view->model()->index(0, 0).data().toString(), "one");
+    form->Free();
 }
 
 TEST(Framework, FocusMovesRaiseExitThenEnterAndTabOrderDecides) {
