@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <vector>
 
 #include "platform/CreateControl.h"
@@ -237,6 +238,46 @@ TEST(Framework, ItemViewsAreMadeInTheParentTheyAreCreatedFor) {
     ASSERT_NE(view->model(), nullptr);
     EXPECT_EQ(view->model()->rowCount(), 1);
     EXPECT_EQ(view->model()->index(0, 0).data().toString(), "one");
+    form->Free();
+}
+
+// Controls that go with their parent are not turned into windows on the way
+// out (Qt would send their whole trees font and parent changes just before they
+// are deleted); controls another component owns outlive the parent, widgets and all.
+TEST(Framework, FreeingAParentMovesNoWidgetOfTheControlsThatGoWithIt) {
+    auto* form = TForm::Create<TForm>(nullptr);
+    form->Font()->SetName("Tahoma");
+    auto* panel = CreateControl<TPanel>(form, "panel", form, 0, 0, 300, 200);
+    auto* inner = CreateControl<TPanel>(panel, "inner", panel, 0, 0, 200, 100);
+    CreateControl<TEdit>(inner, "edit", inner, 4, 4, 80, 21);
+    auto* combo = CreateControl<TComboBox>(inner, "combo", inner, 4, 30, 80, 21);
+    combo->Items()->Add("one");
+    CreateControl<TLabel>(panel, "label", panel, 4, 120, 80, 21);
+    auto* kept = CreateControl<TEdit>(form, "kept", panel, 4, 150, 80, 21);
+    kept->SetTextValue("still here");
+    form->Show();
+
+    struct Watch : QObject {
+        std::set<const QObject*> watched;
+        int moves = 0;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if ((e->type() == QEvent::ParentChange || e->type() == QEvent::FontChange) && watched.count(o)) ++moves;
+            return false;
+        }
+    } watch;
+    for (QWidget* w : panel->Handle()->findChildren<QWidget*>())
+        if (w != kept->Handle() && !kept->Handle()->isAncestorOf(w)) watch.watched.insert(w);
+    watch.watched.insert(panel->Handle());
+    qApp->installEventFilter(&watch);
+    delete panel;
+    qApp->removeEventFilter(&watch);
+    EXPECT_EQ(watch.moves, 0);
+    ASSERT_EQ(form->FindComponent("kept"), kept);
+    ASSERT_NE(kept->Handle(), nullptr) << "the owned control keeps its widget";
+    EXPECT_EQ(kept->Parent(), nullptr);
+    EXPECT_EQ(kept->Text(), "still here");
+    kept->SetParent(form);
+    EXPECT_TRUE(kept->Handle()->isVisible());
     form->Free();
 }
 
