@@ -18,7 +18,11 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <array>
 #include <map>
+#include <optional>
+#include <utility>
+#include <sys/stat.h>
 #include <memory>
 
 #include "JobPlan.h"
@@ -152,6 +156,83 @@ QString ConnectionNameFor(const void* store) {
     return QStringLiteral("kv-appserver-%1-%2").arg(reinterpret_cast<quintptr>(store), 0, 16).arg(++counter);
 }
 
+// The identity of the file a connection opened: a file removed and made again
+// at the same path is another database, even when it gets the old inode number
+// back (its status-change time tells them apart; a file changed in place since
+// is merely opened again).
+using TFileId = std::array<std::uint64_t, 3>;
+
+std::optional<TFileId> FileIdOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return TFileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                   static_cast<std::uint64_t>(st.st_ctim.tv_sec) * 1000000000ULL +
+                       static_cast<std::uint64_t>(st.st_ctim.tv_nsec)};
+}
+
+void CloseConnection(const QString& name) {
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+// The SQLite connections this thread's stores let go of, one per file. Every
+// server object opens a store, and opening one costs more than a dialog's worth of
+// queries (opening the file, its settings, SQLite reading the schema again for the
+// first statement); a store made later for the same file takes the connection the
+// last one left. Nothing read is kept: SQLite reads the file again at each
+// statement outside a transaction, so other connections' and processes' commits
+// are seen as with a new connection. A connection belongs to the thread that
+// opened it: each thread has its own pool, closed when the thread ends.
+class TIdleConnections {
+public:
+    ~TIdleConnections() {
+        for (const TEntry& e : entries_) CloseConnection(e.name);
+    }
+    // An idle connection to the file now at path, else none.
+    std::optional<std::pair<QString, TFileId>> Take(const std::string& path) {
+        const auto it = std::find_if(entries_.begin(), entries_.end(), [&](const TEntry& e) { return e.path == path; });
+        if (it == entries_.end()) return std::nullopt;
+        const TEntry entry = *it;
+        entries_.erase(it);
+        if (FileIdOf(path) != entry.file) {
+            CloseConnection(entry.name);
+            return std::nullopt;
+        }
+        return std::make_pair(entry.name, entry.file);
+    }
+    // Keeps the connection for the next store of the file (closing the one kept
+    // before, if any).
+    void Put(const QString& name, const std::string& path, const TFileId& file) {
+        const auto it = std::find_if(entries_.begin(), entries_.end(), [&](const TEntry& e) { return e.path == path; });
+        if (it != entries_.end()) {
+            CloseConnection(it->name);
+            entries_.erase(it);
+        }
+        if (entries_.size() >= kMaxFiles) {
+            CloseConnection(entries_.front().name);
+            entries_.erase(entries_.begin());
+        }
+        entries_.push_back({name, path, file});
+    }
+
+private:
+    static constexpr std::size_t kMaxFiles = 4;
+    struct TEntry {
+        QString name;
+        std::string path;
+        TFileId file;
+    };
+    std::vector<TEntry> entries_;
+};
+
+TIdleConnections& IdleConnections() {
+    thread_local TIdleConnections pool;
+    return pool;
+}
+
 // Writers of one database file in this process queue here before they ask SQLite
 // for its write lock. Left to SQLite's busy handler, each waiting session sleeps in
 // growing steps (tens of milliseconds) instead of waking when the writer before it
@@ -217,9 +298,15 @@ TReportCounterStore::TReportCounterStore(const std::string& path) : path_(path),
 }
 
 TReportCounterStore::~TReportCounterStore() {
-    db_.close();
+    // Every transaction of the store has ended (Transaction rolls back what it
+    // did not commit) and its queries are gone: the connection holds no snapshot.
+    const bool keep = fileId_ && db_.isOpen();
     db_ = QSqlDatabase();
-    QSqlDatabase::removeDatabase(connection_);
+    if (keep) {
+        IdleConnections().Put(connection_, path_, *fileId_);
+        return;
+    }
+    CloseConnection(connection_);
 }
 
 std::string TReportCounterStore::DefaultPath() {
@@ -246,6 +333,14 @@ void TReportCounterStore::Open() {
     const QFileInfo info(QText(path_));
     if (!info.absoluteDir().exists())
         throw EStoreError("the folder of the database file does not exist: " + info.absolutePath().toStdString());
+    if (auto idle = IdleConnections().Take(path_)) {
+        // Set up as below already; the schema version is read again all the same.
+        connection_ = idle->first;
+        db_ = QSqlDatabase::database(connection_, false);
+        CreateSchema();
+        fileId_ = idle->second;
+        return;
+    }
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
     if (!db_.isValid()) throw EStoreError("the Qt SQLite driver (QSQLITE) is not available");
     db_.setDatabaseName(QText(path_));
@@ -255,6 +350,11 @@ void TReportCounterStore::Open() {
     ExecDirect(db_, "PRAGMA synchronous=NORMAL");
     ExecDirect(db_, "PRAGMA foreign_keys=ON");
     CreateSchema();
+    RememberFile();
+}
+
+void TReportCounterStore::RememberFile() {
+    fileId_ = FileIdOf(path_);
 }
 
 // postgresql://[user[:password]@]host[:port]/dbname[?option=value&...]; the options

@@ -20,6 +20,7 @@
 // every write is one transaction that takes the write lock at its start.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -239,6 +240,9 @@ public:
 private:
     class Transaction;
     void Open();
+    // Notes which file the connection opened, so it can be handed to the next
+    // store of this thread for the same file (SQLite files only).
+    void RememberFile();
     void OpenServer();
     void CreateServerSchema();
     SaveResult SaveServerScheme(const SchemeRow& row, bool replace);
@@ -256,6 +260,8 @@ private:
     // PostgreSQL orders writers itself: each store there queues on its own mutex only.
     std::mutex ownWriter_;
     std::string shown_;  // the setting without its password, for messages
+    // The file the connection opened: device, inode, status-change time (ns).
+    std::optional<std::array<std::uint64_t, 3>> fileId_;
 };
 
 }  // namespace kv::appserver

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/CreateControl.h"
 #include "platform/DateTime.h"
 #include "platform/Dispatch.h"
 #include "platform/FlagScope.h"
@@ -340,15 +341,17 @@ void TSelectPanel::CreateListControls() {
     FDeleteButton = makeGlyphButton(QStringLiteral("DeleteButton"), 47, 1);
     FClearButton = makeGlyphButton(QStringLiteral("ClearButton"), 4, 2);
 
-    FListView = new TMavListView(this, vsReport);
+    {
+        // Made in the panel it shows in, in the report style it keeps.
+        TCreationParent place(FListPanel);
+        FListView = new TMavListView(this, vsReport);
+    }
     FListView->SetName(QStringLiteral("ListView"));
     FListView->SetBounds(FListView->Left(), FListView->Top(), FListView->Width(), FListPanel->Height());
     FListView->SetCursor(crHandPoint);
     FListView->SetMultiSelect(true);
     FListView->SetRowSelect(true);
     FListView->SetShowColumnHeaders(false);
-    FListView->SetViewStyle(vsReport);
-    FListView->SetSortType(stNone);
     FListView->SetReadOnly(true);
     FListView->SetHideSelection(false);
     FListView->SetParent(FListPanel);

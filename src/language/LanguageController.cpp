@@ -249,7 +249,9 @@ QString GetLanguageDir(bool server) {
 
 QString GetLangMessage(bool server, const QString& stem, const QString& identifier, const QString& defaultText) {
     try {
-        const QString fileName = GetLanguageDir(server) + stem + QLatin1String(kLangFileExtension);
+        const QString dir = GetLanguageDir(server);
+        if (dir.isEmpty()) return defaultText;
+        const QString fileName = dir + stem + QLatin1String(kLangFileExtension);
         if (ExistingLangFile(fileName).isEmpty()) return defaultText;
         const TLangDocument document = LoadLangFile(fileName);
         const pugi::xml_node element = FirstElementNamed(*document, identifier, kLangMessageAttribute);
@@ -486,7 +488,10 @@ bool TLanguageController::LangFileExists() const { return !ExistingLangFile(FLan
 void TLanguageController::SetLangPackageName(const QString& name) {
     if (name == FLangPackageName) return;
     FLangPackageName = name;
-    SetLangFileName(GetLanguageDir(FDesignType == dtServer) + name + QLatin1String(kLangFileExtension));
+    // Without a language folder there is no language file: the bare name would be
+    // looked for (and its folder searched) wherever the process happens to run.
+    const QString dir = GetLanguageDir(FDesignType == dtServer);
+    SetLangFileName(dir.isEmpty() ? QString() : dir + name + QLatin1String(kLangFileExtension));
 }
 
 void TLanguageController::DoBeforeOpen() {

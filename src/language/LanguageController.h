@@ -210,7 +210,8 @@ public:
     bool LangFileExists() const;
     QString LangPackageName() const { return FLangPackageName; }
     // A different name selects the file name + ".Lng" in the language folder of
-    // the side DesignType names.
+    // the side DesignType names; no file (an empty LangFileName) when that side
+    // has no language folder.
     void SetLangPackageName(const QString& name);
     TDesignType DesignType() const { return FDesignType; }
     void SetDesignType(TDesignType designType) { FDesignType = designType; }

@@ -108,6 +108,13 @@ bool ShowsFont(const QWidget* widget, const TFont& font) {
            pal.color(QPalette::ButtonText) == text;
 }
 
+// The control that leaves its parent because it is about to be deleted (see
+// ~TWinControl).
+const TControl*& LeavingForGood() {
+    thread_local const TControl* control = nullptr;
+    return control;
+}
+
 // The widget the next control's widget is made under (TCreationParent).
 QWidget*& PendingCreationParent() {
     thread_local QWidget* parent = nullptr;
@@ -204,7 +211,12 @@ void TControl::SetParent(TWinControl* parent) {
     if (parent == this) throw EInvalidOperation("A control cannot be its own parent");
     if (FParent) FParent->RemoveControl(this);
     FParent = parent;
-    if (FHandle) {
+    if (FHandle && !parent && (IsDestroying() || LeavingForGood() == this)) {
+        // The widget goes with the control: it stays in the parent's widget until
+        // then. Made a window on the way out, it would have Qt resolve fonts and
+        // palettes down its whole tree again (a combo box rebuilds its list on it).
+        FHandle->hide();
+    } else if (FHandle) {
         const QRect geometry = FHandle->geometry();
         QWidget* client = parent ? parent->ClientWidget() : nullptr;
         // A widget made in its parent's client area is there already.
@@ -666,11 +678,17 @@ TWinControl::~TWinControl() {
     // Leave the parent while still a windowed control, so the form lets go of
     // the focus it may hold.
     if (Parent()) SetParent(nullptr);
-    // Child controls go with their parent, the last one first.
+    // Child controls go with their parent, the last one first. One that another
+    // component owns lives on, and so must its widget, which leaves ours.
     while (!FControls.empty()) {
         TControl* child = FControls.back();
-        child->SetParent(nullptr);
-        if (!child->Owner() || child->Owner() == this) delete child;
+        const bool goesNow = !child->Owner() || child->Owner() == this;
+        {
+            const TControl* previous = std::exchange(LeavingForGood(), goesNow ? child : nullptr);
+            child->SetParent(nullptr);
+            LeavingForGood() = previous;
+        }
+        if (goesNow) delete child;
     }
     // Controls made in this one's client area but never placed (see
     // CreationParentWidget) keep their widgets: those go with their controls.

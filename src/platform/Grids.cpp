@@ -20,6 +20,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/CreateControl.h"
 #include "platform/Dispatch.h"
 #include "platform/Forms.h"
 
@@ -220,7 +221,7 @@ private:
 
 class GridView : public QTableView {
 public:
-    GridView() {
+    explicit GridView(QWidget* parent) : QTableView(parent) {
         setShowGrid(false);
         setSelectionMode(QAbstractItemView::NoSelection);
         setEditTriggers(QAbstractItemView::DoubleClicked);
@@ -285,7 +286,7 @@ using grid_detail::GridView;
 // ---- TCustomGrid --------------------------------------------------------------------
 
 TCustomGrid::TCustomGrid(TComponent* AOwner)
-    : TCustomControl(AOwner, NewWidget<GridView>()),
+    : TCustomControl(AOwner, NewChildWidget<GridView>(AOwner)),
       FSite(std::make_shared<IGridSite*>(static_cast<IGridSite*>(this))),
       FOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect) {
     FView = static_cast<GridView*>(FHandle.data());

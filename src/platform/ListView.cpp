@@ -17,6 +17,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/CreateControl.h"
 #include "platform/Dispatch.h"
 #include "platform/Forms.h"
 #include "qt/WidgetSite.h"
@@ -430,7 +431,7 @@ QSize ImageSize(const TCustomImageList* images, int fallback) {
 
 }  // namespace
 
-TListView::TListView(TComponent* AOwner, TViewStyle style) : TWinControl(AOwner, NewWidget<TListViewWidget>()) {
+TListView::TListView(TComponent* AOwner, TViewStyle style) : TWinControl(AOwner, NewChildWidget<TListViewWidget>(AOwner)) {
     FViewStyle = style;
     FColumns = new TListColumns(this);
     FItems = new TListItems(this);
@@ -566,16 +567,19 @@ void TListView::SetItems(TListItems* items) {
 }
 
 void TListView::SetRowSelect(bool on) {
+    if (on == FRowSelect) return;
     FRowSelect = on;
     ApplyViewOptions();
 }
 
 void TListView::SetReadOnly(bool on) {
+    if (on == FReadOnly) return;
     FReadOnly = on;
     ApplyViewOptions();
 }
 
 void TListView::SetHideSelection(bool on) {
+    if (on == FHideSelection) return;
     FHideSelection = on;
     ApplyViewOptions();
 }
@@ -593,16 +597,19 @@ void TListView::SetMultiSelect(bool on) {
 }
 
 void TListView::SetGridLines(bool on) {
+    if (on == FGridLines) return;
     FGridLines = on;
     ApplyViewOptions();
 }
 
 void TListView::SetShowColumnHeaders(bool on) {
+    if (on == FShowColumnHeaders) return;
     FShowColumnHeaders = on;
     ApplyViewOptions();
 }
 
 void TListView::SetColumnClick(bool on) {
+    if (on == FColumnClick) return;
     FColumnClick = on;
     ApplyViewOptions();
 }

@@ -1,6 +1,7 @@
 // dmReportCounter on its own (no transport): schemes, rights and the job queue in
 // a real SQLite file, and in a PostgreSQL database where the cases take the engine
 // as a parameter.
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -562,6 +563,75 @@ TEST_F(ReportCounterTest, AFileOfTheFirstLayoutIsTakenOver) {
     EXPECT_EQ(Save(*server, Variant::Bytes("\xD4\xC2"), Variant("x")), "a scheme of this name already exists");
     server->SetCallContext(appserver::CallContext{"", "k"});
     EXPECT_EQ(server->Request(test::SampleRequest()).size(), 8u) << server->ErrorDescript();
+}
+
+// Server objects made one after another in a thread share one SQLite connection
+// between them; what they read must be what a newly opened connection reads.
+TEST_F(ReportCounterTest, AServerObjectMadeAgainSeesWhatOthersCommittedMeanwhile) {
+    Save(*Open(), Variant("First"), Variant("1"));
+    // Written meanwhile by another thread's server object and by a connection of
+    // its own (as another process would write).
+    std::thread([&] {
+        auto other = Open();
+        EXPECT_EQ(Save(*other, Variant("From a thread"), Variant("2")), "");
+    }).join();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("outside-writer"));
+        db.setDatabaseName(QString::fromStdString(DbPath()));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO schemes (ncondition, creator, programme, vcondition)"
+                                          " VALUES ('From outside', 'U01', 'HRWR07', '3')")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("outside-writer"));
+    auto server = Open();
+    const Variant rows = Rows(*server, "U01");
+    ASSERT_EQ(RowCount(rows), 3);
+    EXPECT_EQ(rows.At(1, 0).ToString(), "First");
+    EXPECT_EQ(rows.At(2, 0).ToString(), "From a thread");
+    EXPECT_EQ(rows.At(3, 0).ToString(), "From outside");
+    // Two objects alive at once each work on their own.
+    auto second = Open();
+    EXPECT_EQ(Save(*second, Variant("Second"), Variant("4")), "");
+    EXPECT_EQ(RowCount(Rows(*server, "U01")), 4);
+}
+
+// A database file removed and made again at the same path is a new database: a
+// server object made afterwards neither shows the old file's schemes nor writes
+// into the removed file.
+TEST_F(ReportCounterTest, AFileMadeAgainAtTheSamePathIsOpenedAfresh) {
+    EXPECT_EQ(Save(*Open(), Variant("Old"), Variant("1")), "");
+    for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(QString::fromStdString(DbPath() + suffix));
+    ASSERT_FALSE(QFile::exists(QString::fromStdString(DbPath())));
+    {
+        // Another program makes a database of the same name there.
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("replacement"));
+        db.setDatabaseName(QString::fromStdString(DbPath()));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE placeholder (x)")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("replacement"));
+    {
+        auto server = Open();
+        EXPECT_EQ(RowCount(Rows(*server, "U01")), 0) << "the removed file's schemes are gone";
+        EXPECT_EQ(Save(*server, Variant("New"), Variant("2")), "");
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
+    db.setDatabaseName(QString::fromStdString(DbPath()));
+    ASSERT_TRUE(db.open());
+    {
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT ncondition FROM schemes")));
+        ASSERT_TRUE(q.next()) << "the scheme went into the file at the path";
+        EXPECT_EQ(q.value(0).toString(), QStringLiteral("New"));
+        EXPECT_FALSE(q.next());
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("reader"));
 }
 
 // A server that denies by default gives a user without a rights row no rights;

@@ -264,6 +264,30 @@ TEST_F(LangEnvTest, FileNameLetterCaseIsForgiven) {
     EXPECT_TRUE(lc.Active());
 }
 
+TEST_F(LangEnvTest, WithoutALanguageFolderNoFileOfTheWorkingFolderIsTaken) {
+    // Files of the names asked for lie in the folder the process runs in; the
+    // installation has no language folder.
+    const std::string work = Root() + "/work";
+    test::WriteFile(work + "/TfrmBaseGene.Lng", R"(<L><btnOk Caption="Taken"/></L>)");
+    test::WriteFile(work + "/Msgs.Lng", R"(<L><sDeleteProj Msg="taken"/></L>)");
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(Q(work)));
+    TKvLangController lc(nullptr);
+    lc.SetLangPackageName("TfrmBaseGene");
+    const QString fileName = lc.LangFileName();
+    const bool exists = lc.LangFileExists();
+    const QString message = GetLangMessage(false, "Msgs", "sDeleteProj", "default");
+    QDir::setCurrent(previous);
+    EXPECT_TRUE(fileName.isEmpty()) << fileName.toStdString();
+    EXPECT_FALSE(exists);
+    EXPECT_EQ(message, "default");
+    // Once the folder is there, the package's file is named in it.
+    MakeLangDir("CHS");
+    lc.SetLangPackageName("Other");
+    lc.SetLangPackageName("TfrmBaseGene");
+    EXPECT_EQ(lc.LangFileName(), Q(App() + "/MultiLanguage/CHS/TfrmBaseGene.Lng"));
+}
+
 // ---- activation ---------------------------------------------------------------------------------
 
 TEST_F(LangEnvTest, ActivationRaisesItsEventsInOrderAndOnlyOnChange) {

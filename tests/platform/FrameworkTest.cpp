@@ -1,6 +1,7 @@
 // The component framework's core: ownership, string lists, properties and events
 // by name, focus moves with enter/exit, key preview, modal runs through the
 // driver, deferred release.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -10,11 +11,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <set>
 #include <vector>
 
 #include "platform/CreateControl.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
+#include "platform/Grids.h"
+#include "platform/ListView.h"
 #include "platform/StdCtrls.h"
 
 namespace kv {
@@ -192,6 +197,88 @@ TEST(Framework, ControlsMadeInTheirParentFollowItUntilToldOtherwise) {
     form->Free();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(orphanWidget.isNull());
+}
+
+// List views (whichever Qt view their style needs) and grids are made in the
+// window they are created for, as the simpler controls are: placing them then
+// moves no widget tree between windows.
+TEST(Framework, ItemViewsAreMadeInTheParentTheyAreCreatedFor) {
+    auto* form = TForm::Create<TForm>(nullptr);
+    auto* panel = CreateControl<TPanel>(form, "panel", form, 0, 0, 300, 200);
+    struct Case {
+        const char* name;
+        std::function<TWinControl*()> make;
+    };
+    const Case cases[] = {
+        {"report list", [&] { return new TListView(form, vsReport); }},
+        {"icon list", [&] { return new TListView(form, vsIcon); }},
+        {"grid", [&] { return static_cast<TWinControl*>(CreateNamed<TStringGrid>(form, "grid")); }},
+    };
+    for (const Case& c : cases) {
+        TWinControl* control = nullptr;
+        {
+            TCreationParent place(panel);
+            control = c.make();
+        }
+        EXPECT_EQ(control->Handle()->parentWidget(), panel->ClientWidget()) << c.name;
+        EXPECT_FALSE(control->Handle()->isVisible()) << c.name << ": not shown before it is placed";
+        control->SetParent(panel);
+        form->Show();
+        EXPECT_TRUE(control->Handle()->isVisible()) << c.name;
+        form->Hide();
+    }
+    // A list view whose style needs the other Qt view still shows its items.
+    auto* list = CreatePlaced<TListView>(form, "list", panel);
+    list->Items()->Add()->SetCaption("one");
+    list->SetViewStyle(vsReport);
+    list->SetViewStyle(vsList);
+    form->Show();
+    auto* view = list->Handle()->findChild<QAbstractItemView*>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->model(), nullptr);
+    EXPECT_EQ(view->model()->rowCount(), 1);
+    EXPECT_EQ(view->model()->index(0, 0).data().toString(), "one");
+    form->Free();
+}
+
+// Controls that go with their parent are not turned into windows on the way
+// out (Qt would send their whole trees font and parent changes just before they
+// are deleted); controls another component owns outlive the parent, widgets and all.
+TEST(Framework, FreeingAParentMovesNoWidgetOfTheControlsThatGoWithIt) {
+    auto* form = TForm::Create<TForm>(nullptr);
+    form->Font()->SetName("Tahoma");
+    auto* panel = CreateControl<TPanel>(form, "panel", form, 0, 0, 300, 200);
+    auto* inner = CreateControl<TPanel>(panel, "inner", panel, 0, 0, 200, 100);
+    CreateControl<TEdit>(inner, "edit", inner, 4, 4, 80, 21);
+    auto* combo = CreateControl<TComboBox>(inner, "combo", inner, 4, 30, 80, 21);
+    combo->Items()->Add("one");
+    CreateControl<TLabel>(panel, "label", panel, 4, 120, 80, 21);
+    auto* kept = CreateControl<TEdit>(form, "kept", panel, 4, 150, 80, 21);
+    kept->SetTextValue("still here");
+    form->Show();
+
+    struct Watch : QObject {
+        std::set<const QObject*> watched;
+        int moves = 0;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if ((e->type() == QEvent::ParentChange || e->type() == QEvent::FontChange) && watched.count(o)) ++moves;
+            return false;
+        }
+    } watch;
+    for (QWidget* w : panel->Handle()->findChildren<QWidget*>())
+        if (w != kept->Handle() && !kept->Handle()->isAncestorOf(w)) watch.watched.insert(w);
+    watch.watched.insert(panel->Handle());
+    qApp->installEventFilter(&watch);
+    delete panel;
+    qApp->removeEventFilter(&watch);
+    EXPECT_EQ(watch.moves, 0);
+    ASSERT_EQ(form->FindComponent("kept"), kept);
+    ASSERT_NE(kept->Handle(), nullptr) << "the owned control keeps its widget";
+    EXPECT_EQ(kept->Parent(), nullptr);
+    EXPECT_EQ(kept->Text(), "still here");
+    kept->SetParent(form);
+    EXPECT_TRUE(kept->Handle()->isVisible());
+    form->Free();
 }
 
 TEST(Framework, FocusMovesRaiseExitThenEnterAndTabOrderDecides) {
