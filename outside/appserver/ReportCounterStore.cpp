@@ -301,6 +301,13 @@ TReportCounterStore::~TReportCounterStore() {
     // Every transaction of the store has ended (Transaction rolls back what it
     // did not commit) and its queries are gone: the connection holds no snapshot.
     const bool keep = fileId_ && db_.isOpen();
+    if (keep) {
+        // Closing would have moved the commits of the log into the file and synced
+        // them; a connection kept open does that now, so nothing committed waits
+        // in the log for the next checkpoint (a no-op when nothing was written).
+        QSqlQuery checkpoint(db_);
+        checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+    }
     db_ = QSqlDatabase();
     if (keep) {
         IdleConnections().Put(connection_, path_, *fileId_);

@@ -597,6 +597,19 @@ TEST_F(ReportCounterTest, AServerObjectMadeAgainSeesWhatOthersCommittedMeanwhile
     EXPECT_EQ(RowCount(Rows(*server, "U01")), 4);
 }
 
+// A server object's connection may stay open for the next one, but what it
+// committed is in the database file itself once the object is gone, as after a
+// close: a copy of the file alone (say, a backup) holds the saved scheme.
+TEST_F(ReportCounterTest, WhatAReleasedServerObjectSavedIsInTheFileItself) {
+    EXPECT_EQ(Save(*Open(), Variant("Kept"), Variant("1")), "");
+    const QString copy = QString::fromStdString(DbPath()) + ".copy";
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(DbPath()), copy));
+    TdmReportCounter fromCopy(copy.toStdString());
+    const Variant rows = Rows(fromCopy, "U01");
+    ASSERT_EQ(RowCount(rows), 1);
+    EXPECT_EQ(rows.At(1, 0).ToString(), "Kept");
+}
+
 // A database file removed and made again at the same path is a new database: a
 // server object made afterwards neither shows the old file's schemes nor writes
 // into the removed file.
