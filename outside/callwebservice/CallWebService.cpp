@@ -5,11 +5,17 @@
 #include <QCoreApplication>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
-#include <mutex>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <type_traits>
 
 #include "Post.h"
@@ -33,31 +39,80 @@ std::string Text(const char* text) { return text ? std::string(text) : std::stri
 
 // A host without Qt gets a core application object for the length of one call;
 // Qt Network needs one for its event processing. Nothing of it stays behind.
-// Such calls take turns: a second thread must not run its call on the object
-// the first one is about to remove.
-class CallApplication {
+// Those calls run one after another on one thread of this library's own: Qt
+// takes the thread that makes the first core application for the process's main
+// thread, and objects made and removed on ever-new caller threads leave pieces of
+// Qt's thread bookkeeping behind (and race with the exit of the thread before).
+class CallThread {
 public:
-    CallApplication() : lock_(Mutex(), std::defer_lock) {
+    using Result = kv::callwebservice::PostResult;
+
+    // Made once and never ended: the library stays loaded (it is linked nodelete),
+    // and a thread joined at exit would tear down Qt's thread data after Qt's own
+    // globals are gone.
+    static CallThread& Instance() {
+        static CallThread* thread = new CallThread;
+        return *thread;
+    }
+
+    Result Run(std::function<Result()> call) {
+        std::promise<Result> done;
+        auto result = done.get_future();
+        {
+            std::lock_guard lock(mutex_);
+            tasks_.push_back({std::move(call), std::move(done)});
+        }
+        wake_.notify_one();
+        return result.get();
+    }
+
+    // The host owns a core application that is not this library's.
+    static bool HostHasApplication() {
         QCoreApplication* current = QCoreApplication::instance();
-        if (current && current != Own().load()) return;
-        lock_.lock();
-        if (QCoreApplication::instance()) return;
-        app_ = std::make_unique<QCoreApplication>(argc_, argv_);
-        Own().store(app_.get());
+        return current && current != Own().load();
     }
-    ~CallApplication() {
-        if (!app_) return;
-        Own().store(nullptr);
-        app_.reset();
-    }
-    CallApplication(const CallApplication&) = delete;
-    CallApplication& operator=(const CallApplication&) = delete;
 
 private:
-    static std::mutex& Mutex() {
-        static std::mutex mutex;
-        return mutex;
+    struct Task {
+        std::function<Result()> call;
+        std::promise<Result> done;
+    };
+
+    CallThread() { std::thread([this] { Serve(); }).detach(); }
+
+    void Serve() {
+        for (;;) {
+            Task task;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return !tasks_.empty(); });
+                task = std::move(tasks_.front());
+                tasks_.pop_front();
+            }
+            std::unique_ptr<QCoreApplication> app;
+            Result result;
+            std::exception_ptr failure;
+            try {
+                if (!QCoreApplication::instance()) {
+                    app = std::make_unique<QCoreApplication>(argc_, argv_);
+                    Own().store(app.get());
+                }
+                result = task.call();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            // The object is gone before the caller goes on: it may make its own.
+            if (app) {
+                Own().store(nullptr);
+                app.reset();
+            }
+            if (failure)
+                task.done.set_exception(failure);
+            else
+                task.done.set_value(std::move(result));
+        }
     }
+
     static std::atomic<QCoreApplication*>& Own() {
         static std::atomic<QCoreApplication*> own{nullptr};
         return own;
@@ -65,8 +120,9 @@ private:
     static inline char name_[] = "CallWebService";
     static inline char* argv_[] = {name_, nullptr};
     static inline int argc_ = 1;
-    std::unique_lock<std::mutex> lock_;
-    std::unique_ptr<QCoreApplication> app_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Task> tasks_;
 };
 
 }  // namespace
@@ -79,9 +135,12 @@ __attribute__((visibility("default"))) int CallWebServiceFx(const char* address,
     SetErrorText(errorText, errorTextSize, {});
     kv::callwebservice::PostResult result;
     try {
-        CallApplication application;
-        result = kv::callwebservice::Post(Text(address), Text(operation), Text(request), Text(answerFile),
-                                          kv::callwebservice::LimitsFromEnvironment());
+        auto call = [address = Text(address), operation = Text(operation), request = Text(request),
+                     answerFile = Text(answerFile)] {
+            return kv::callwebservice::Post(address, operation, request, answerFile,
+                                            kv::callwebservice::LimitsFromEnvironment());
+        };
+        result = CallThread::HostHasApplication() ? call() : CallThread::Instance().Run(call);
     } catch (const std::bad_alloc&) {
         result = {CWS_INTERNAL, "out of memory"};
     } catch (const std::exception& e) {
