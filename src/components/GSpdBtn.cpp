@@ -1,14 +1,13 @@
 #include "components/GSpdBtn.h"
 
-#include <QHash>
 #include <QImage>
 
-#include <mutex>
 #include <stdexcept>
 #include <utility>
 
 #include "Pictolib.h"
 #include "platform/Dialogs.h"
+#include "platform/ImageCache.h"
 
 namespace kv {
 
@@ -29,34 +28,9 @@ TGlyphSource& CurrentGlyphSource() {
 
 // Strips already had from the current source, by number: every dialog shows the
 // same few library glyphs, and the library draws a strip anew each time it is
-// asked. Images are shared, so a kept strip costs one copy in all. Bounded, as
-// nothing promises the library is small; a new source starts it afresh.
-class TGlyphStrips {
-public:
-    bool Find(int number, QImage& strip) {
-        std::lock_guard<std::mutex> lock(FMutex);
-        const auto it = FStrips.constFind(number);
-        if (it == FStrips.cend()) return false;
-        strip = *it;
-        return true;
-    }
-    void Keep(int number, const QImage& strip) {
-        std::lock_guard<std::mutex> lock(FMutex);
-        if (FStrips.size() >= 256) FStrips.clear();
-        FStrips.insert(number, strip);
-    }
-    void Clear() {
-        std::lock_guard<std::mutex> lock(FMutex);
-        FStrips.clear();
-    }
-
-private:
-    std::mutex FMutex;
-    QHash<int, QImage> FStrips;
-};
-
-TGlyphStrips& GlyphStrips() {
-    static TGlyphStrips strips;
+// asked. A new source starts it afresh.
+TImageCache<int>& GlyphStrips() {
+    static TImageCache<int> strips;
     return strips;
 }
 

@@ -2,16 +2,15 @@
 
 #include <QByteArray>
 #include <QFileInfo>
-#include <QHash>
 #include <QImage>
 #include <QMetaObject>
 
 #include <algorithm>
-#include <mutex>
 
 #include "language/LanguageController.h"
 #include "language/LibRTTI.h"
 #include "platform/Buttons.h"
+#include "platform/ImageCache.h"
 #include "localize/CodeConverter.h"
 
 namespace kv {
@@ -89,40 +88,21 @@ void DisabledImage(TBitmap& source, TBitmap& result) {
 
 namespace {
 
-// Two-state glyphs already made, by source pixels, transparent colour and the
-// button colours they are drawn in: every dialog turns the same few library
-// glyphs into two-state ones, pixel by pixel.
-class TTwoStateGlyphCache {
-public:
-    static QByteArray Key(const QImage& source, TColor transparent) {
-        QByteArray key(reinterpret_cast<const char*>(source.constBits()), source.sizeInBytes());
-        const QRgb colours[] = {static_cast<QRgb>(transparent), ColorToQColor(clBtnFace).rgb(),
-                                ColorToQColor(clBtnHighlight).rgb(), ColorToQColor(clBtnShadow).rgb()};
-        key.append(reinterpret_cast<const char*>(colours), sizeof colours);
-        key.append(QByteArray::number(source.width()) + 'x' + QByteArray::number(source.height()));
-        return key;
-    }
-    bool Find(const QByteArray& key, QImage& result) {
-        std::lock_guard<std::mutex> lock(FMutex);
-        const auto it = FImages.constFind(key);
-        if (it == FImages.cend()) return false;
-        result = *it;
-        return true;
-    }
-    void Keep(const QByteArray& key, const QImage& image) {
-        std::lock_guard<std::mutex> lock(FMutex);
-        // Bounded: glyphs come from a small library, but nothing promises it.
-        if (FImages.size() >= 256) FImages.clear();
-        FImages.insert(key, image);
-    }
+// A two-state glyph is known by its source pixels, its transparent colour and
+// the button colours it is drawn in.
+QByteArray TwoStateGlyphKey(const QImage& source, TColor transparent) {
+    QByteArray key(reinterpret_cast<const char*>(source.constBits()), source.sizeInBytes());
+    const QRgb colours[] = {static_cast<QRgb>(transparent), ColorToQColor(clBtnFace).rgb(),
+                            ColorToQColor(clBtnHighlight).rgb(), ColorToQColor(clBtnShadow).rgb()};
+    key.append(reinterpret_cast<const char*>(colours), sizeof colours);
+    key.append(QByteArray::number(source.width()) + 'x' + QByteArray::number(source.height()));
+    return key;
+}
 
-private:
-    std::mutex FMutex;
-    QHash<QByteArray, QImage> FImages;
-};
-
-TTwoStateGlyphCache& TwoStateGlyphs() {
-    static TTwoStateGlyphCache cache;
+// Two-state glyphs already made: every dialog turns the same few library glyphs
+// into two-state ones, pixel by pixel.
+TImageCache<QByteArray>& TwoStateGlyphs() {
+    static TImageCache<QByteArray> cache;
     return cache;
 }
 
@@ -131,7 +111,7 @@ TTwoStateGlyphCache& TwoStateGlyphs() {
 void MakeTwoStateGlyph(TBitmap& glyph) {
     glyph.SetPixelFormat(pf24bit);
     const TColor t = glyph.TransparentColor();
-    const QByteArray key = TTwoStateGlyphCache::Key(glyph.Image(), t);
+    const QByteArray key = TwoStateGlyphKey(glyph.Image(), t);
     QImage made;
     if (TwoStateGlyphs().Find(key, made)) {
         glyph.FromQImage(made);
