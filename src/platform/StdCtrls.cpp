@@ -632,10 +632,8 @@ bool TCustomMemo::WidgetEvent(QWidget* widget, QEvent* event) {
 // ---- TCustomComboBox --------------------------------------------------------------
 
 bool TComboWidget::event(QEvent* event) {
-    if (event->type() == QEvent::Show && BeforeShow) {
-        const auto before = BeforeShow;
-        before();
-    }
+    if (event->type() == QEvent::Show)
+        if (IComboSite* site = GetSite()) site->SiteShowing();
     return QComboBox::event(event);
 }
 
@@ -681,7 +679,6 @@ TCustomComboBox::TCustomComboBox(TComponent* AOwner, QComboBox* handle) : TWinCo
 
 TCustomComboBox::~TCustomComboBox() {
     OfferSite<IComboSite>(FHandle, nullptr);
-    if (auto* widget = dynamic_cast<TComboWidget*>(FHandle.data())) widget->BeforeShow = nullptr;
 }
 
 namespace {
@@ -692,6 +689,10 @@ bool EditPartPending(const TCustomComboBox* combo) {
 }
 
 }  // namespace
+
+void TCustomComboBox::SiteShowing() {
+    if (EditPartPending(this)) Dispatch(this, [this] { ApplyStyle(); });
+}
 
 void TCustomComboBox::Init() {
     OfferSite<IComboSite>(FHandle, this);
@@ -710,13 +711,8 @@ void TCustomComboBox::Init() {
     // edit, a completer and the drop-down list (Qt builds the list whenever the
     // box's editability changes). Until then the box reads as it would with an
     // edit part: its text is the selected item's or none.
-    if (auto* widget = dynamic_cast<TComboWidget*>(ComboBox(this))) {
-        widget->BeforeShow = [this] {
-            if (EditPartPending(this)) ApplyStyle();
-        };
-    } else {
-        ApplyStyle();
-    }
+    // A widget of another kind does not tell when it shows.
+    if (!dynamic_cast<TComboWidget*>(ComboBox(this))) ApplyStyle();
     connect(FItems, &TStrings::Changed, this, Guarded(this, [this] { ItemsChanged(); }));
     connect(ComboBox(this), &QComboBox::activated, this, Guarded(this, [this] { UserSelected(); }));
 }

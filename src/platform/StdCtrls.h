@@ -344,6 +344,8 @@ public:
     virtual bool SiteOwnerDrawn() const = 0;
     // Draws item index (-1: none) in the box's edit field rect.
     virtual void SiteDrawBoxItem(int index, const QRect& rect, TOwnerDrawState state, QPainter& painter) = 0;
+    // The box is about to show: the control completes what it left to first need.
+    virtual void SiteShowing() = 0;
 
 protected:
     ~IComboSite() = default;
@@ -405,6 +407,7 @@ private:
     void SiteDropDown() override;
     bool SiteOwnerDrawn() const override { return IsOwnerDrawn(); }
     void SiteDrawBoxItem(int index, const QRect& rect, TOwnerDrawState state, QPainter& painter) override;
+    void SiteShowing() override;
     void Init();
     void ItemsChanged();
     void UserSelected();

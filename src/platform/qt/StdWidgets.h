@@ -11,8 +11,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include <functional>
-
 #include "platform/StdCtrls.h"
 #include "WidgetSite.h"
 
@@ -24,10 +22,6 @@ class TComboWidget : public QComboBox, public TSiteWidget<IComboSite> {
 public:
     explicit TComboWidget(QWidget* parent = nullptr) : QComboBox(parent) {}
     void showPopup() override;
-
-    // Called each time the box is about to show: the control completes what it
-    // left to first need.
-    std::function<void()> BeforeShow;
 
 protected:
     bool event(QEvent* event) override;
